@@ -1,0 +1,70 @@
+// Control layout scaling: each control's design geometry is kept as text in its "Tag" property
+// ("left top width height " or, for lines, "x1 y1 x2 y2 ") and re-applied times screen width / 800.
+#include "modvurn.h"
+#include "platform.h"
+
+#include <QLocale>
+#include <QVariant>
+#include <QWidget>
+
+namespace ModVurn {
+namespace {
+bool IsLine(const QObject* o) { return o->objectName().contains(QLatin1String("line"), Qt::CaseInsensitive); }
+
+// The controls of a form in the form's own order: every descendant widget or object that has a name.
+QList<QObject*> Controls(QWidget* form) {
+    QList<QObject*> out;
+    for (QObject* o : form->findChildren<QObject*>())
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) out << o;
+    return out;
+}
+
+QString Num(double v) { return QLocale().toString(v, 'g', 15); }
+
+// Reads the next number up to a blank; 0 when no blank follows.
+double NextNumber(const QString& tag, int& pos) {
+    const int blank = tag.indexOf(QLatin1Char(' '), pos);
+    if (blank < 0) return 0;
+    const QString piece = tag.mid(pos, blank - pos);
+    pos = blank + 1;
+    bool ok = false;
+    double v = QLocale().toDouble(piece, &ok);
+    if (!ok) v = piece.toDouble(&ok);
+    return ok ? v : 0;
+}
+}  // namespace
+
+void SaveControlLayout(QWidget* form) {
+    for (QObject* o : Controls(form)) {
+        if (IsLine(o)) {
+            const QVariant x1 = o->property("X1");
+            if (!x1.isValid()) continue;  // a line without end points (a menu separator)
+            o->setProperty("Tag", Num(x1.toDouble()) + ' ' + Num(o->property("Y1").toDouble()) + ' ' +
+                                      Num(o->property("X2").toDouble()) + ' ' + Num(o->property("Y2").toDouble()) + ' ');
+        } else if (auto* w = qobject_cast<QWidget*>(o)) {
+            const QRect g = w->geometry();
+            o->setProperty("Tag", Num(g.x()) + ' ' + Num(g.y()) + ' ' + Num(g.width()) + ' ' + Num(g.height()) + ' ');
+        }
+    }
+}
+
+void ScaleControlLayout(QWidget* form) {
+    const double f = platform().ScreenWidth() / 800.0;
+    for (QObject* o : Controls(form)) {
+        const QString tag = o->property("Tag").toString();
+        int pos = 0;
+        double n[4];
+        for (double& v : n) v = NextNumber(tag, pos);
+        if (IsLine(o)) {
+            if (!o->property("X1").isValid()) continue;
+            o->setProperty("X1", n[0] * f);
+            o->setProperty("Y1", n[1] * f);
+            o->setProperty("X2", n[2] * f);
+            o->setProperty("Y2", n[3] * f);
+        } else if (auto* w = qobject_cast<QWidget*>(o)) {
+            if (!o->property("Tag").isValid()) continue;  // not laid out by SaveControlLayout
+            w->setGeometry(int(n[0] * f), int(n[1] * f), int(n[2] * f), int(n[3] * f));
+        }
+    }
+}
+}  // namespace ModVurn

@@ -1,0 +1,222 @@
+// The database engine the windows use: an object interface in the style of the classic desktop
+// database engines (database, recordsets, fields, data-source controls) over an SQLite 3 file.
+//
+// Rules every caller can rely on:
+// - Every failure is thrown as EngineError with an engine error number and a Chinese description.
+//   Nothing here shows a dialog.
+// - Record order is rowid order. A recordset keeps the ordered list of its rows' ids and reads one
+//   row when it becomes current, so moving is O(1) and RecordCount is exact at once.
+// - Null is a null QVariant; an empty text is QString(""), a different thing.
+// - Dates are QDate values (stored as text yyyy-MM-dd); amounts (Single) are double values rounded
+//   to single precision; photos (Image) are QByteArray holding the picture file's bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+// Engine error numbers the program tests for or shows.
+namespace EngineErr {
+constexpr int TypeConversion = 3421;    // a value does not convert to the column's type
+constexpr int NoCurrentRecord = 3021;   // no current record
+constexpr int FieldTooSmall = 3163;     // text too long for its field
+constexpr int FileNotFound = 3024;      // database file not found
+constexpr int InvalidPath = 3044;       // folder of the file does not exist
+constexpr int FileExists = 3204;        // CreateDatabase on an existing file
+constexpr int UnrecognizedFormat = 3343;  // not a database file of ours (or damaged)
+constexpr int CannotOpen = 3051;        // cannot open (read-only file or folder, permissions)
+constexpr int Locked = 3260;            // locked by another user/process (busy)
+constexpr int ReadOnly = 3027;          // cannot update; database or object is read-only
+constexpr int DiskFull = 3035;          // out of space / I/O error while writing
+constexpr int Io = 3043;                // disk or network error
+constexpr int Corrupt = 3049;           // database damaged
+constexpr int Syntax = 3075;            // syntax error in expression / statement not accepted
+constexpr int NoSuchTable = 3078;       // table or query not found
+constexpr int NoSuchField = 3265;       // item not found in this collection
+constexpr int TableExists = 3010;       // table already exists
+constexpr int FieldExists = 3191;       // field defined more than once
+constexpr int NotUpdatable = 3027;
+constexpr int UpdateWithoutEdit = 3020;  // Update or CancelUpdate without AddNew or Edit
+constexpr int Generic = 3000;            // any other engine failure
+}  // namespace EngineErr
+
+class EngineError : public std::exception {
+public:
+    EngineError(int number, QString description);
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int number_;
+    QString description_;
+    QByteArray what_;
+};
+
+// The Chinese description of an engine error number (also used for numbers without a thrown error).
+QString EngineErrorText(int number);
+
+// Column kinds of the schema's type words.
+enum class FieldType { Text, Date, Single, Memo, Image, Other };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Other;
+    int size = 0;  // declared width for Text (characters); 0 otherwise
+};
+
+class Database;
+class Recordset;
+
+// One field of a recordset's current record (or of its edit buffer while AddNew/Edit is active).
+// Obtained from Recordset::Fields(); valid while the recordset lives.
+class Field {
+public:
+    QString Name() const;
+    FieldType Type() const;
+    int DefinedSize() const;  // declared width of a text column, 0 for other kinds
+    // Current value: Null (invalid QVariant) or QString / QDate / double / QByteArray by kind.
+    // Reading an Image value reads the BLOB from the file (only then).
+    QVariant Value() const;
+    // Assign while AddNew or Edit is active. Converts to the column's kind or throws:
+    // 3421 for a value that does not convert (dates: yyyy-M-d with - or /, real dates only;
+    // Single: a number or text that reads wholly as one), 3163 for text longer than the width,
+    // 3020 when no AddNew/Edit is active. A failed assignment leaves the buffer unchanged.
+    // A null QVariant stores Null. Numbers assigned to text columns are stored as decimal text.
+    void SetValue(const QVariant& v);
+    // Stored length in bytes of the current value (0 for Null); for a picture, its byte count,
+    // read without loading the BLOB.
+    qint64 FieldSize() const;
+
+private:
+    friend class Recordset;
+    Field(Recordset* rs, int index) : rs_(rs), index_(index) {}
+    Recordset* rs_;
+    int index_;
+};
+
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Position. With records, a new recordset is on its first record.
+    int RecordCount() const;
+    bool Bof() const;  // before the first record (or empty)
+    bool Eof() const;  // after the last record (or empty)
+    int AbsolutePosition() const;  // 0-based; -1 without a current record
+    void SetAbsolutePosition(int pos);  // throws 3021 when out of range
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+
+    // Criteria in the WHERE-clause dialect; moves to the first matching record in order and
+    // clears NoMatch, or leaves the position and sets NoMatch.
+    void FindFirst(const QString& criteria);
+    bool NoMatch() const;
+
+    // Editing. AddNew starts an empty buffer; Update appends it (it becomes the last record of this
+    // recordset, and current) or writes the edited record. Only assigned fields are written.
+    void AddNew();
+    void Edit();  // 3021 without a current record
+    void Update();
+    void CancelUpdate();
+    bool EditMode() const;
+    // Deletes the current record; afterwards there is no current record until the next move,
+    // and MoveNext reaches the record that followed the deleted one.
+    void Delete();
+    void Close();
+    bool IsOpen() const;
+
+    int FieldCount() const;
+    QList<FieldDef> FieldDefs() const;
+    Field Fields(int index);            // 3265 when out of range
+    Field Fields(const QString& name);  // exact name; 3265 when missing
+    int FieldIndex(const QString& name) const;  // -1 when missing
+
+    // For bound grids: the values of rows [first, first+count) as display texts, without reading
+    // any picture (a picture column gives an empty text). One query per call.
+    std::vector<QStringList> ReadRowTexts(int first, int count) const;
+    // The row id of record i (0-based) in this recordset's order.
+    qint64 RowId(int index) const;
+    const QString& Source() const;
+    std::shared_ptr<Database> database() const;
+
+    struct Impl;
+
+private:
+    friend class Database;
+    friend class Field;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    ~Database();
+    // Opens an existing SQLite file shared and writable (falling back to read-only when the file or
+    // its folder cannot be written; writes then fail with 3027). Never creates or alters a file.
+    // Throws 3024 (missing), 3044 (missing folder), 3343 (not a database), 3049 (damaged),
+    // 3051 (cannot open), 3260 (locked).
+    static std::shared_ptr<Database> OpenDatabase(const QString& path);
+    // Creates an empty file; fails with 3204 when it exists. The locale text is accepted and ignored.
+    static std::shared_ptr<Database> CreateDatabase(const QString& path, const QString& locale = QString());
+
+    // Runs one statement of the dialect (DDL of the schema: create table, alter table add column).
+    void Execute(const QString& sql);
+    // All table names, in creation order.
+    QStringList TableDefs() const;
+    // A table name or "SELECT * FROM <table> [WHERE <clause>]" in the dialect.
+    std::unique_ptr<Recordset> OpenRecordset(const QString& source);
+
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const;
+
+    const QString& path() const;
+    sqlite3* handle() const;
+
+private:
+    Database();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend class Recordset;
+};
+
+// A data-source control: what windows and bound grids share. Setting DatabaseName/RecordSource
+// does not open anything; Refresh() opens the source anew on its first record and emits refreshed().
+class DataControl : public QObject {
+    Q_OBJECT
+public:
+    explicit DataControl(QObject* parent = nullptr);
+    ~DataControl() override;
+    QString DatabaseName() const;
+    void SetDatabaseName(const QString& path);
+    QString RecordSource() const;
+    void SetRecordSource(const QString& source);
+    // Opens (or reopens) DatabaseName with RecordSource. Throws EngineError; on failure the
+    // previous recordset is closed and Recordset() is null.
+    void Refresh();
+    Recordset* recordset() const;  // null until a successful Refresh
+    void Close();
+
+signals:
+    void refreshed();  // after every successful Refresh (and after Close, with no recordset)
+
+private:
+    QString dbName_, source_;
+    std::shared_ptr<Database> db_;
+    std::unique_ptr<Recordset> rs_;
+};

@@ -1,0 +1,26 @@
+// The database file, its seven tables, their creation and the check that completes an older file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Database;
+
+namespace Schema {
+// "VURN.MDB": the database file's name inside the data folder.
+extern const QString FileName;
+// The data folder joined with the file name, without a doubled separator.
+QString DatabasePath(const QString& dataDir);
+
+// Creates dataDir/VURN.MDB with the seven tables and the first 用户信息 row, running the schema's
+// statement texts through the dialect. Every step that fails is skipped. Returns the new database
+// (null when the file could not be created).
+std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir);
+
+// Makes sure dataDir/VURN.MDB exists and carries the whole schema: creates a missing file, adds
+// missing tables and columns with the upgrade statements. Every statement's failure is skipped.
+// Never writes over a file it cannot read. Returns the opened database, or null when it cannot be
+// opened.
+std::shared_ptr<Database> CheckDatabase(const QString& dataDir);
+}  // namespace Schema

@@ -1,0 +1,103 @@
+#include "test_data.h"
+
+#include "engine.h"
+#include "modvurn.h"
+#include "schema.h"
+
+#include <QDir>
+#include <sqlite3.h>
+
+TestDataDir::TestDataDir(bool createSchema) {
+    ModVurn::Reset();
+    ModVurn::DataDir = QDir::cleanPath(dir_.path());
+    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
+    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"};
+    ModVurn::UnitName = ModVurn::DefaultUnitName;
+    ModVurn::UserName = ModVurn::DefaultUserName;
+    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    if (createSchema) Schema::CreateNewDatabase(path());
+}
+
+TestDataDir::~TestDataDir() {
+    ModVurn::SharedRs.reset();
+    ModVurn::SharedDb.reset();
+}
+
+QString TestDataDir::path() const { return QDir::cleanPath(dir_.path()); }
+QString TestDataDir::dbPath() const { return Schema::DatabasePath(path()); }
+
+std::shared_ptr<Database> TestDataDir::db() {
+    if (!db_) db_ = Database::OpenDatabase(dbPath());
+    return db_;
+}
+
+void TestDataDir::addRecord(const QMap<QString, QVariant>& values) {
+    auto rs = db()->OpenRecordset(QStringLiteral("科研成果"));
+    rs->AddNew();
+    for (auto it = values.begin(); it != values.end(); ++it) rs->Fields(it.key()).SetValue(it.value());
+    rs->Update();
+}
+
+void TestDataDir::addRecords(int n, const QMap<QString, QVariant>& extra) {
+    auto d = db();
+    d->BeginTrans();
+    auto rs = d->OpenRecordset(QStringLiteral("科研成果"));
+    for (int i = 1; i <= n; ++i) {
+        rs->AddNew();
+        rs->Fields(QStringLiteral("成果名称")).SetValue(QStringLiteral("成果%1").arg(i));
+        for (auto it = extra.begin(); it != extra.end(); ++it) rs->Fields(it.key()).SetValue(it.value());
+        rs->Update();
+    }
+    d->CommitTrans();
+}
+
+void TestDataDir::addCodes(const QString& table, const QStringList& names) {
+    auto rs = db()->OpenRecordset(table);
+    int i = rs->RecordCount();
+    for (const QString& n : names) {
+        rs->AddNew();
+        rs->Fields(0).SetValue(QString::number(++i));
+        rs->Fields(1).SetValue(n);
+        rs->Update();
+    }
+}
+
+namespace {
+template <typename F>
+void WithSqlite(const QString& file, F f) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) f(h);
+    sqlite3_close(h);
+}
+}  // namespace
+
+int TestDataDir::count(const QString& table) {
+    int n = -1;
+    WithSqlite(dbPath(), [&](sqlite3* h) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    });
+    return n;
+}
+
+QStringList TestDataDir::column(const QString& table, const QString& col) {
+    QStringList out;
+    WithSqlite(dbPath(), [&](sqlite3* h) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT \"%1\" FROM \"%2\" ORDER BY rowid").arg(col, table).toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL)
+                out << QStringLiteral("<null>");
+            else
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    });
+    return out;
+}
+
+QString TestSourceDir() { return qEnvironmentVariable("QUELVAR_TEST_SOURCE_DIR"); }
