@@ -1,0 +1,302 @@
+#include "spreadsheet.h"
+
+#include "engine.h"
+#include "modvurn.h"
+#include "msflexgrid.h"
+#include "platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryFile>
+#include <QWidget>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Spreadsheet {
+namespace {
+
+const QString kSummaryHeader = QStringLiteral("成果简介");
+constexpr int kMaxCellChars = 32767;  // the most a spreadsheet cell holds
+constexpr double kMaxColWidth = 255;
+constexpr int kProgressStep = 500;
+
+bool isWide(char32_t u) {
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) || (u >= 0x3041 && u <= 0xA4CF) ||
+           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE10 && u <= 0xFE19) ||
+           (u >= 0xFE30 && u <= 0xFE6F) || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) ||
+           (u >= 0x20000 && u <= 0x3FFFD);
+}
+
+// The text as the cell stores it: at most a cell's length, and without the control characters an
+// XML file cannot carry (tabs and line breaks stay).
+QByteArray cellBytes(const QString& text) {
+    QString t = text.size() > kMaxCellChars ? text.left(kMaxCellChars) : text;
+    if (t.size() == kMaxCellChars && t.back().isHighSurrogate()) t.chop(1);
+    for (QChar& ch : t) {
+        const ushort u = ch.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) ch = QChar(' ');
+    }
+    return t.toUtf8();
+}
+
+// Owns the workbook while it is written; closing it writes the file.
+struct Book {
+    lxw_workbook* wb = nullptr;
+    ~Book() {
+        if (wb) workbook_close(wb);  // only on a way out after an error: the part file goes afterwards
+    }
+    lxw_error close() {
+        lxw_error e = workbook_close(wb);
+        wb = nullptr;
+        return e;
+    }
+};
+
+QString writeFailedText(const QString& folder) {
+    return QStringLiteral(
+               "无法在临时文件夹“%1”中写入电子表格文件，请检查该文件夹是否存在、可写且有足够的空间。")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+}  // namespace
+
+QString ReportTitle(const QString& appTitle) {
+    // Drop the last two characters (code points, not UTF-16 units).
+    QList<uint> cps = appTitle.toUcs4();
+    cps.resize(std::max<qsizetype>(0, cps.size() - 2));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size()) +
+           QStringLiteral("表");
+}
+
+QString InfoLine(const QString& unitName, const QDate& today, const QString& userName) {
+    return QStringLiteral("获奖单位：") + unitName + QString(30, QChar(' ')) + QStringLiteral("制表日期：") +
+           today.toString(QStringLiteral("yyyy年MM月dd日")) + QString(10, QChar(' ')) +
+           QStringLiteral("制表人：") + userName;
+}
+
+double FitWidth(const QString& text) {
+    // The longest line, counted in half-width units.
+    int best = 0, units = 0;
+    for (char32_t u : QStringView(text).toUcs4()) {
+        if (u == '\n' || u == '\r') {
+            best = std::max(best, units);
+            units = 0;
+            continue;
+        }
+        units += isWide(u) ? 2 : 1;
+    }
+    best = std::max(best, units);
+    if (best == 0) return 0;
+    // At 8 pt a half-width character is about 5.5 pixels, and the fit leaves a few pixels to spare;
+    // one width unit is the default font's digit, 7 pixels (the file adds the cell's own padding).
+    // Widths go in steps of 1/256.
+    const double w = (best * 5.5 + 3.0) / 7.0;
+    return std::min(kMaxColWidth, std::ceil(w * 256.0) / 256.0);
+}
+
+QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime& stamp, QString* error) {
+    const QString base = QStringLiteral("科研成果表_") + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QDir dir(folder);
+    if (!QFileInfo(folder).isDir()) {
+        *error = writeFailedText(folder);
+        return {};
+    }
+
+    // The part file: a name of our own in the same folder, so the final rename stays in one file system.
+    QString partPath;
+    {
+        QTemporaryFile part(dir.filePath(QStringLiteral(".%1-XXXXXX.xlsx.part").arg(base)));
+        part.setAutoRemove(false);
+        if (!part.open()) {
+            *error = writeFailedText(folder);
+            return {};
+        }
+        partPath = part.fileName();
+    }
+    // Removes the part file on every way out but the successful rename (an exception from the
+    // cell source included). Declared before the workbook, so the workbook is closed first.
+    struct PartGuard {
+        QString path;
+        ~PartGuard() {
+            if (!path.isEmpty()) QFile::remove(path);
+        }
+    } guard{partPath};
+    auto fail = [&](const QString& text) {
+        *error = text;
+        return QString();
+    };
+
+    const QByteArray partName = QFile::encodeName(partPath);
+    const QByteArray tmpDir = QFile::encodeName(folder);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmpDir.constData());
+    Book book;
+    book.wb = workbook_new_opt(partName.constData(), &options);
+    if (!book.wb) return fail(writeFailedText(folder));
+    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
+    if (!ws) return fail(writeFailedText(folder));
+
+    auto addFormat = [&](bool heiti, double size, bool bold, bool block) {
+        lxw_format* f = workbook_add_format(book.wb);
+        if (heiti) format_set_font_name(f, "黑体");
+        format_set_font_size(f, size);
+        if (bold) format_set_bold(f);
+        if (block) {
+            format_set_border(f, LXW_BORDER_THIN);
+            format_set_align(f, LXW_ALIGN_CENTER);
+        }
+        return f;
+    };
+    lxw_format* plain = addFormat(false, 8, false, false);
+    lxw_format* title = addFormat(true, 24, false, false);
+    lxw_format* header = addFormat(true, 8, true, false);
+    lxw_format* headerBlock = addFormat(true, 8, true, true);
+    lxw_format* cellBlock = addFormat(false, 8, false, true);
+
+    worksheet_set_paper(ws, 9);  // A4
+    worksheet_set_landscape(ws);
+
+    const int n = sheet.rows, cols = sheet.cols;
+    const int lastBlockCol = sheet.fieldCount - 2;  // 0-based sheet column index
+    std::vector<double> widths(size_t(std::max(cols, 1)), 0.0);
+    lxw_error err = LXW_NO_ERROR;
+    auto put = [&](int r, int c, const QString& text, lxw_format* f) {
+        if (err != LXW_NO_ERROR) return;
+        if (text.isEmpty()) {
+            if (f != plain) err = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), f);
+            return;
+        }
+        if (c < int(widths.size())) widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
+        const QByteArray bytes = cellBytes(text);
+        err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), bytes.constData(), f);
+    };
+
+    // Rows go out strictly in order: title, information line, header, records.
+    if (!sheet.title.isEmpty())
+        err = worksheet_write_string(ws, 1, 2, cellBytes(sheet.title).constData(), title);
+    if (err == LXW_NO_ERROR && !sheet.infoLine.isEmpty())
+        err = worksheet_write_string(ws, 2, 1, cellBytes(sheet.infoLine).constData(), plain);
+
+    std::vector<bool> emptied(size_t(std::max(cols, 1)), false);
+    for (int c = 0; c < cols; ++c) {
+        const QString text = c == 0 ? QStringLiteral("序号") : sheet.text(0, c);
+        emptied[size_t(c)] = c > 0 && text.trimmed() == kSummaryHeader;
+        put(3, c, emptied[size_t(c)] ? QString() : text, c <= lastBlockCol ? headerBlock : header);
+    }
+    for (int i = 1; i <= n && err == LXW_NO_ERROR; ++i) {
+        for (int c = 0; c < cols; ++c) {
+            lxw_format* f = c <= lastBlockCol ? cellBlock : plain;
+            if (c == 0)
+                put(i + 3, 0, QString::number(i), f);
+            else
+                put(i + 3, c, emptied[size_t(c)] ? QString() : sheet.text(i, c), f);
+        }
+        if (sheet.progress && i % kProgressStep == 0 && !sheet.progress(i)) return fail(QString());
+    }
+    // Block cells beyond the grid's columns still carry their borders.
+    for (int c = cols; c <= lastBlockCol && err == LXW_NO_ERROR; ++c)
+        for (int i = 0; i <= n; ++i) put(i + 3, c, QString(), i == 0 ? headerBlock : cellBlock);
+    if (err != LXW_NO_ERROR) return fail(writeFailedText(folder));
+
+    // Every column carries the sheet's size 8; written columns are fitted to their texts, empty
+    // ones keep the default width.
+    for (int c = 0; c < int(widths.size()); ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
+                             widths[size_t(c)] > 0 ? widths[size_t(c)] : LXW_DEF_COL_WIDTH, plain);
+    worksheet_set_column(ws, lxw_col_t(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, plain);
+
+    if (book.close() != LXW_NO_ERROR) return fail(writeFailedText(folder));
+
+    // Into place under a name that no file has yet.
+    for (int k = 1; k < 1000; ++k) {
+        const QString name =
+            k == 1 ? base + QStringLiteral(".xlsx") : QStringLiteral("%1(%2).xlsx").arg(base).arg(k);
+        const QString target = dir.filePath(name);
+        if (QFileInfo::exists(target)) continue;
+        if (QFile::rename(partPath, target)) {
+            guard.path.clear();
+            return target;
+        }
+        if (!QFileInfo::exists(target)) break;  // the rename failed for another reason
+    }
+    return fail(writeFailedText(folder));
+}
+
+}  // namespace Spreadsheet
+
+QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner) {
+    const QString caption = owner ? owner->windowTitle() : QString();
+    Recordset* rs = data ? data->recordset() : nullptr;
+    if (!grid) return {};
+    if (!rs) {
+        MsgBox(QStringLiteral("记录没有打开，无法输出到电子表格。"), MsgIcon::Critical, caption, owner);
+        return {};
+    }
+    int n = 0, fieldCount = 0;
+    try {
+        if (rs->Bof() || rs->Eof()) return {};  // no current record: nothing to send
+        n = rs->RecordCount();
+        fieldCount = rs->FieldCount();
+    } catch (const EngineError& e) {
+        MsgBox(e.description(), MsgIcon::Critical, caption, owner);
+        return {};
+    }
+    n = std::min(n, grid->Rows() - 1);
+    const int cols = grid->Cols();
+
+    Spreadsheet::Sheet sheet;
+    sheet.rows = n;
+    sheet.cols = cols;
+    sheet.fieldCount = fieldCount;
+    sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
+    sheet.title = Spreadsheet::ReportTitle(ModVurn::AppTitle);
+    sheet.infoLine = Spreadsheet::InfoLine(ModVurn::UnitName, platform().Now().date(), ModVurn::UserName);
+
+    // Long reports show their progress and can be cancelled; the dialog is modal, so nothing else
+    // in the program changes the grid meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    if (n > 2000) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在输出到电子表格……"),
+                                                     QStringLiteral("取消"), 0, n, owner);
+        progress->setWindowTitle(caption);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(500);
+        sheet.progress = [&progress](int done) {
+            progress->setValue(done);
+            return !progress->wasCanceled();
+        };
+    }
+
+    QString error, path;
+    try {
+        path = Spreadsheet::WriteWorkbook(sheet, QDir::tempPath(), platform().Now(), &error);
+    } catch (const EngineError& e) {
+        error = e.description();
+    }
+    progress.reset();
+
+    // The procedure leaves the grid's current cell on the last row and column.
+    if (grid->Rows() > 0 && cols > 0) {
+        grid->SetRow(grid->Rows() - 1);
+        grid->SetCol(cols - 1);
+    }
+
+    if (path.isEmpty()) {
+        if (!error.isEmpty()) MsgBox(error, MsgIcon::Critical, caption, owner);
+        return {};
+    }
+    if (!platform().OpenDocument(path)) {
+        MsgBox(QStringLiteral("没有找到打开电子表格文件的程序。\n报表已保存为：%1")
+                   .arg(QDir::toNativeSeparators(path)),
+               MsgIcon::Critical, caption, owner);
+    }
+    return path;
+}
