@@ -26,37 +26,41 @@ struct sqlite3;
 
 // Engine error numbers the program tests for or shows.
 namespace EngineErr {
-constexpr int TypeConversion = 3421;    // a value does not convert to the column's type
-constexpr int NoCurrentRecord = 3021;   // no current record
-constexpr int FieldTooSmall = 3163;     // text too long for its field
-constexpr int FileNotFound = 3024;      // database file not found
-constexpr int InvalidPath = 3044;       // folder of the file does not exist
-constexpr int FileExists = 3204;        // CreateDatabase on an existing file
+constexpr int TypeConversion = 3421;      // a value does not convert to the column's type
+constexpr int NoCurrentRecord = 3021;     // no current record
+constexpr int FieldTooSmall = 3163;       // text too long for its field
+constexpr int FileNotFound = 3024;        // database file not found
+constexpr int InvalidPath = 3044;         // folder of the file does not exist
+constexpr int FileExists = 3204;          // CreateDatabase on an existing file
 constexpr int UnrecognizedFormat = 3343;  // not a database file of ours (or damaged)
-constexpr int CannotOpen = 3051;        // cannot open (read-only file or folder, permissions)
-constexpr int Locked = 3260;            // locked by another user/process (busy)
-constexpr int ReadOnly = 3027;          // cannot update; database or object is read-only
-constexpr int DiskFull = 3035;          // out of space / I/O error while writing
-constexpr int Io = 3043;                // disk or network error
-constexpr int Corrupt = 3049;           // database damaged
-constexpr int Syntax = 3075;            // syntax error in expression / statement not accepted
-constexpr int NoSuchTable = 3078;       // table or query not found
-constexpr int NoSuchField = 3265;       // item not found in this collection
-constexpr int TableExists = 3010;       // table already exists
-constexpr int FieldExists = 3191;       // field defined more than once
+constexpr int CannotOpen = 3051;          // cannot open (read-only file or folder, permissions)
+constexpr int Locked = 3260;              // locked by another user/process (busy)
+constexpr int ReadOnly = 3027;            // cannot update; database or object is read-only
+constexpr int DiskFull = 3035;            // out of space / I/O error while writing
+constexpr int Io = 3043;                  // disk or network error
+constexpr int Corrupt = 3049;             // database damaged
+constexpr int Syntax = 3075;              // syntax error in expression / statement not accepted
+constexpr int NoSuchTable = 3078;         // table or query not found
+constexpr int NoSuchField = 3265;         // item not found in this collection
+constexpr int TableExists = 3010;         // table already exists
+constexpr int FieldExists = 3191;         // field defined more than once
 constexpr int NotUpdatable = 3027;
 constexpr int UpdateWithoutEdit = 3020;  // Update or CancelUpdate without AddNew or Edit
 constexpr int Generic = 3000;            // any other engine failure
+constexpr int TypeMismatch = 3464;       // data type mismatch in a criteria expression
+constexpr int RecordDeleted = 3167;      // the record was deleted (by another window or program)
+constexpr int ObjectClosed = 3420;       // the recordset or database was closed
+constexpr int NoTransaction = 3034;      // commit or rollback without an open transaction
 }  // namespace EngineErr
 
 class EngineError : public std::exception {
-public:
+  public:
     EngineError(int number, QString description);
     int number() const { return number_; }
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
 
-private:
+  private:
     int number_;
     QString description_;
     QByteArray what_;
@@ -80,7 +84,7 @@ class Recordset;
 // One field of a recordset's current record (or of its edit buffer while AddNew/Edit is active).
 // Obtained from Recordset::Fields(); valid while the recordset lives.
 class Field {
-public:
+  public:
     QString Name() const;
     FieldType Type() const;
     int DefinedSize() const;  // declared width of a text column, 0 for other kinds
@@ -97,7 +101,7 @@ public:
     // read without loading the BLOB.
     qint64 FieldSize() const;
 
-private:
+  private:
     friend class Recordset;
     Field(Recordset* rs, int index) : rs_(rs), index_(index) {}
     Recordset* rs_;
@@ -105,16 +109,16 @@ private:
 };
 
 class Recordset {
-public:
+  public:
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
     // Position. With records, a new recordset is on its first record.
     int RecordCount() const;
-    bool Bof() const;  // before the first record (or empty)
-    bool Eof() const;  // after the last record (or empty)
-    int AbsolutePosition() const;  // 0-based; -1 without a current record
+    bool Bof() const;                   // before the first record (or empty)
+    bool Eof() const;                   // after the last record (or empty)
+    int AbsolutePosition() const;       // 0-based; -1 without a current record
     void SetAbsolutePosition(int pos);  // throws 3021 when out of range
     void MoveFirst();
     void MoveLast();
@@ -141,8 +145,8 @@ public:
 
     int FieldCount() const;
     QList<FieldDef> FieldDefs() const;
-    Field Fields(int index);            // 3265 when out of range
-    Field Fields(const QString& name);  // exact name; 3265 when missing
+    Field Fields(int index);                    // 3265 when out of range
+    Field Fields(const QString& name);          // exact name; 3265 when missing
     int FieldIndex(const QString& name) const;  // -1 when missing
 
     // For bound grids: the values of rows [first, first+count) as display texts, without reading
@@ -155,7 +159,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     friend class Database;
     friend class Field;
     explicit Recordset(std::unique_ptr<Impl> impl);
@@ -163,7 +167,7 @@ private:
 };
 
 class Database : public std::enable_shared_from_this<Database> {
-public:
+  public:
     ~Database();
     // Opens an existing SQLite file shared and writable (falling back to read-only when the file or
     // its folder cannot be written; writes then fail with 3027). Never creates or alters a file.
@@ -177,6 +181,8 @@ public:
     void Execute(const QString& sql);
     // All table names, in creation order.
     QStringList TableDefs() const;
+    // The columns of a table, in order (3078 when there is no such table).
+    QList<FieldDef> TableFields(const QString& table) const;
     // A table name or "SELECT * FROM <table> [WHERE <clause>]" in the dialect.
     std::unique_ptr<Recordset> OpenRecordset(const QString& source);
 
@@ -187,8 +193,9 @@ public:
 
     const QString& path() const;
     sqlite3* handle() const;
+    bool IsReadOnly() const;  // opened read-only (file or folder not writable)
 
-private:
+  private:
     Database();
     struct Impl;
     std::unique_ptr<Impl> d;
@@ -199,7 +206,7 @@ private:
 // does not open anything; Refresh() opens the source anew on its first record and emits refreshed().
 class DataControl : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataControl(QObject* parent = nullptr);
     ~DataControl() override;
     QString DatabaseName() const;
@@ -212,10 +219,10 @@ public:
     Recordset* recordset() const;  // null until a successful Refresh
     void Close();
 
-signals:
+  signals:
     void refreshed();  // after every successful Refresh (and after Close, with no recordset)
 
-private:
+  private:
     QString dbName_, source_;
     std::shared_ptr<Database> db_;
     std::unique_ptr<Recordset> rs_;
