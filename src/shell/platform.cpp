@@ -29,7 +29,7 @@ MsgAnswer QtPlatform::MsgBox(const QString& text, MsgButtons buttons, MsgIcon ic
                              QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(text);
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // CR LF line ends shown as lines
     switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
