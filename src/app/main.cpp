@@ -1,7 +1,10 @@
 // Wires the modules together and starts the program.
+#include "frmvurn.h"
 #include "modvurn.h"
 #include "openers.h"
+#include "pictures.h"
 #include "platform.h"
+#include "startup.h"
 #include "vb.h"
 
 #include <QApplication>
@@ -31,7 +34,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
+    QApplication::setWindowIcon(Pictures::AppIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));
     Vb::RegisterFontSubstitutions();
+
+    // The data folder: --data-dir DIR, else DATA beside the program, else the user's data folder.
+    ModVurn::DataDir =
+        Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
 
 #ifdef HAVE_SHELL_OPENERS
     Shell::RegisterOpeners();
@@ -48,6 +57,8 @@ int main(int argc, char** argv) {
 #ifdef HAVE_QUERY_OPENERS
     Query::RegisterOpeners();
 #endif
-    // The main window and the start-up sequence come with the shell's main window.
-    return 0;
+    // Loading the main window runs the start-up sequence.
+    Frmvurn* main = Frmvurn::Instance();
+    main->showMaximized();
+    return app.exec();
 }

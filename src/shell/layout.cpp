@@ -3,6 +3,7 @@
 #include "modvurn.h"
 #include "platform.h"
 
+#include <QLayout>
 #include <QLocale>
 #include <QVariant>
 #include <QWidget>
@@ -10,6 +11,23 @@
 namespace ModVurn {
 namespace {
 bool IsLine(const QObject* o) { return o->objectName().contains(QLatin1String("line"), Qt::CaseInsensitive); }
+
+bool LayoutHolds(const QLayout* layout, const QWidget* w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return true;
+        if (item->layout() && LayoutHolds(item->layout(), w)) return true;
+    }
+    return false;
+}
+
+// Widgets that cannot be moved freely: other windows (popup menus, dialogs owned by the form) and
+// docked widgets whose place a layout keeps (tool bar, status bar and its panels).
+bool Immovable(const QWidget* w) {
+    if (w->isWindow()) return true;
+    const QWidget* parent = w->parentWidget();
+    return parent && parent->layout() && LayoutHolds(parent->layout(), w);
+}
 
 // The controls of a form in the form's own order: every descendant widget or object that has a name.
 QList<QObject*> Controls(QWidget* form) {
@@ -19,7 +37,13 @@ QList<QObject*> Controls(QWidget* form) {
     return out;
 }
 
-QString Num(double v) { return QLocale().toString(v, 'g', 15); }
+QLocale NumberLocale() {
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+QString Num(double v) { return NumberLocale().toString(v, 'g', 15); }
 
 // Reads the next number up to a blank; 0 when no blank follows.
 double NextNumber(const QString& tag, int& pos) {
@@ -28,7 +52,7 @@ double NextNumber(const QString& tag, int& pos) {
     const QString piece = tag.mid(pos, blank - pos);
     pos = blank + 1;
     bool ok = false;
-    double v = QLocale().toDouble(piece, &ok);
+    double v = NumberLocale().toDouble(piece, &ok);
     if (!ok) v = piece.toDouble(&ok);
     return ok ? v : 0;
 }
@@ -40,10 +64,13 @@ void SaveControlLayout(QWidget* form) {
             const QVariant x1 = o->property("X1");
             if (!x1.isValid()) continue;  // a line without end points (a menu separator)
             o->setProperty("Tag", Num(x1.toDouble()) + ' ' + Num(o->property("Y1").toDouble()) + ' ' +
-                                      Num(o->property("X2").toDouble()) + ' ' + Num(o->property("Y2").toDouble()) + ' ');
+                                      Num(o->property("X2").toDouble()) + ' ' +
+                                      Num(o->property("Y2").toDouble()) + ' ');
         } else if (auto* w = qobject_cast<QWidget*>(o)) {
+            if (Immovable(w)) continue;
             const QRect g = w->geometry();
-            o->setProperty("Tag", Num(g.x()) + ' ' + Num(g.y()) + ' ' + Num(g.width()) + ' ' + Num(g.height()) + ' ');
+            o->setProperty(
+                "Tag", Num(g.x()) + ' ' + Num(g.y()) + ' ' + Num(g.width()) + ' ' + Num(g.height()) + ' ');
         }
     }
 }
@@ -51,7 +78,8 @@ void SaveControlLayout(QWidget* form) {
 void ScaleControlLayout(QWidget* form) {
     const double f = platform().ScreenWidth() / 800.0;
     for (QObject* o : Controls(form)) {
-        const QString tag = o->property("Tag").toString();
+        const QVariant tagValue = o->property("Tag");
+        const QString tag = tagValue.toString();
         int pos = 0;
         double n[4];
         for (double& v : n) v = NextNumber(tag, pos);
@@ -62,8 +90,8 @@ void ScaleControlLayout(QWidget* form) {
             o->setProperty("X2", n[2] * f);
             o->setProperty("Y2", n[3] * f);
         } else if (auto* w = qobject_cast<QWidget*>(o)) {
-            if (!o->property("Tag").isValid()) continue;  // not laid out by SaveControlLayout
-            w->setGeometry(int(n[0] * f), int(n[1] * f), int(n[2] * f), int(n[3] * f));
+            if (!tagValue.isValid() || Immovable(w)) continue;  // not laid out by SaveControlLayout
+            w->setGeometry(qRound(n[0] * f), qRound(n[1] * f), qRound(n[2] * f), qRound(n[3] * f));
         }
     }
 }

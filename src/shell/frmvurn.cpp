@@ -1,0 +1,359 @@
+#include "frmvurn.h"
+
+#include "modvurn.h"
+#include "openers.h"
+#include "pictures.h"
+#include "platform.h"
+#include "startup.h"
+#include "vb.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <exception>
+
+QPointer<Frmvurn> Frmvurn::instance_;
+std::function<void(int)> Frmvurn::ExitProgram = [](int code) { QCoreApplication::exit(code); };
+
+namespace {
+// Every command of the main window skips what fails and goes on; nothing escapes into Qt's loop.
+template <typename F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+void RunCommand(const char* name, int arg = 0) {
+    Guarded([&] { Openers::Run(QString::fromLatin1(name), arg); });
+}
+
+// The time of day as text in the user's time format (the long form, without the time zone).
+QString TimeText(const QTime& t) {
+    QString fmt = QLocale().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : fmt) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) continue;
+        out += c;
+    }
+    out = out.trimmed();
+    if (out.isEmpty()) out = QStringLiteral("HH:mm:ss");
+    return QLocale().toString(t, out);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+void SetTextColor(QWidget* w, const QColor& c) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, c);
+    w->setPalette(pal);
+}
+}  // namespace
+
+Frmvurn* Frmvurn::Instance() {
+    if (!instance_) {
+        instance_ = new Frmvurn;
+        instance_->Form_Load();
+    }
+    return instance_;
+}
+
+bool Frmvurn::IsLoaded() { return !instance_.isNull(); }
+
+void Frmvurn::Unload() {
+    Location::SetSink(nullptr);
+    delete instance_.data();
+    instance_ = nullptr;
+}
+
+Frmvurn::Frmvurn() {
+    setObjectName(QStringLiteral("Frmvurn"));
+    setWindowIcon(Pictures::AppIcon());
+    resize(DesignWidth, DesignHeight);
+
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    BuildPicture();
+    BuildToolbar();
+    BuildMenus();
+    BuildStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+    Location::SetSink([](const QString& text) {
+        if (instance_ && instance_->Panel[0]) instance_->Panel[0]->setText(text);
+    });
+}
+
+Frmvurn::~Frmvurn() {
+    if (instance_ == this) Location::SetSink(nullptr);
+}
+
+void Frmvurn::BuildPicture() {
+    // Places and sizes in pixels of the client area (the tool bar's strip included), from the
+    // window's design in twips.
+    Image1 = MakeLabel(client_, "Image1");
+    Image1->setScaledContents(true);
+    Image1->setGeometry(Vb::Px(0), Vb::Px(360), Vb::Px(11985), Vb::Px(8730));
+    Image1->setPixmap(Pictures::Background(Image1->size()));
+
+    Label1 = MakeLabel(client_, "Label1");
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(Vb::Font(QStringLiteral("楷体_GB2312"), 48, true));
+    SetTextColor(Label1, QColor(255, 255, 0));
+    Label1->setGeometry(Vb::Px(2280), Vb::Px(1950), Vb::Px(6855), Vb::Px(960));
+
+    Label2 = MakeLabel(client_, "Label2");
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFont(Vb::Font(QStringLiteral("隶书"), 72));
+    SetTextColor(Label2, QColor(255, 0, 0));
+    Label2->setText(ModVurn::ProductName);
+    Label2->setGeometry(Vb::Px(-67), Vb::Px(4050), Vb::Px(11535), Vb::Px(1305));
+
+    Image2 = MakeLabel(client_, "Image2");
+    Image2->setScaledContents(true);
+    Image2->setPixmap(Pictures::Emblem(128));
+    Image2->setGeometry(Vb::Px(9600), Vb::Px(6060), Vb::Px(1770), Vb::Px(1800));
+    Image2->setCursor(Qt::PointingHandCursor);
+    Image2->installEventFilter(this);
+}
+
+void Frmvurn::BuildToolbar() {
+    // Docked at the top of the client area: the layout keeps it there at the full width.
+    auto* dock = new QVBoxLayout(client_);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    Toolbar1 = new QToolBar(client_);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setAutoFillBackground(true);
+    dock->addWidget(Toolbar1);
+    dock->addStretch(1);
+
+    static const char* const tips[14] = {"用户信息", "数据备份", "退出系统", nullptr,    "信息维护",
+                                         nullptr,    "信息显示", "信息排序", "信息查询", nullptr,
+                                         "信息编码", nullptr,    "在线帮助", "关于VURN"};
+    for (int pos = 1; pos <= 14; ++pos) {
+        QAction* a;
+        if (!tips[pos - 1]) {
+            a = Toolbar1->addSeparator();
+        } else {
+            a = Toolbar1->addAction(Pictures::ToolPicture(pos), QString::fromUtf8(tips[pos - 1]));
+            a->setToolTip(QString::fromUtf8(tips[pos - 1]));
+            connect(a, &QAction::triggered, this, [this, pos] { Toolbar1_ButtonClick(pos); });
+        }
+        toolbarActions_ << a;
+    }
+    Toolbar1->raise();
+}
+
+void Frmvurn::BuildMenus() {
+    auto item = [this](QMenu* menu, QAction*& slot, const char* name, const char* caption, int key,
+                       std::function<void()> action) {
+        slot = menu->addAction(QString::fromUtf8(caption));
+        slot->setObjectName(QString::fromLatin1(name));
+        slot->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key)));
+        connect(slot, &QAction::triggered, this, [action] { Guarded(action); });
+    };
+
+    QMenu* sys = menuBar()->addMenu(QStringLiteral("系统维护"));
+    item(sys, M_S_User, "M_S_User", "用户信息", Qt::Key_U, [] { RunCommand(Openers::User); });
+    item(sys, M_S_Data, "M_S_Data", "数据备份", Qt::Key_B, [] { RunCommand(Openers::Backup); });
+    sys->addSeparator()->setObjectName(QStringLiteral("Line3"));
+    item(sys, M_S_Exit, "M_S_Exit", "退出系统", Qt::Key_X, [] {
+        if (ExitProgram) ExitProgram(0);
+    });
+
+    QMenu* manage = menuBar()->addMenu(QStringLiteral("信息维护"));
+    item(manage, M_I_Manage, "M_I_Manage", "信息维护", Qt::Key_M, [] { RunCommand(Openers::Manage); });
+
+    QMenu* query = menuBar()->addMenu(QStringLiteral("信息查询"));
+    item(query, M_I_Display, "M_I_Display", "信息显示", Qt::Key_D, [] { RunCommand(Openers::Display); });
+    item(query, M_I_Sort, "M_I_Sort", "信息排序", Qt::Key_S, [] { RunCommand(Openers::Sort); });
+    item(query, M_I_Query, "M_I_Query", "信息查询", Qt::Key_F, [] { RunCommand(Openers::Query); });
+
+    QMenu* codes = menuBar()->addMenu(QStringLiteral("信息编码"));
+    static const char* const codeNames[5] = {"M_I_B1", "M_I_B2", "M_I_B3", "M_I_B4", "M_I_B5"};
+    static const char* const codeCaptions[5] = {"项目分类", "成果分类", "奖励等级", "奖励部门", "鉴定单位"};
+    static const int codeKeys[5] = {Qt::Key_I, Qt::Key_C, Qt::Key_G, Qt::Key_O, Qt::Key_E};
+    for (int k = 1; k <= 5; ++k)
+        item(codes, M_I_B[k - 1], codeNames[k - 1], codeCaptions[k - 1], codeKeys[k - 1],
+             [this, k] { OpenCodes(k); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("在线帮助"));
+    item(help, M_Help_Online, "M_Help_Online", "在线帮助", Qt::Key_H, [] { RunCommand(Openers::Help); });
+    item(help, M_Help_About, "M_Help_About", "关于VURN", Qt::Key_A,
+         [] { RunCommand(Openers::AboutVurn, 1); });
+}
+
+void Frmvurn::BuildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    for (int i = 0; i < 3; ++i) {
+        Panel[i] = new QLabel(StatusBar1);
+        Panel[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        Panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        Panel[i]->setIndent(3);
+        StatusBar1->addWidget(Panel[i]);
+    }
+}
+
+QAction* Frmvurn::ToolbarButton(int position) const {
+    return position >= 1 && position <= toolbarActions_.size() ? toolbarActions_[position - 1] : nullptr;
+}
+
+void Frmvurn::Form_Load() {
+    // Each step's failure is skipped; nothing is reported.
+    Guarded([] {
+        if (ModVurn::DataDir.isEmpty())
+            ModVurn::DataDir = Startup::DefaultDataDir(QCoreApplication::applicationDirPath());
+    });
+    Guarded([] {
+        if (!QDir(ModVurn::DataDir).exists()) QDir().mkpath(ModVurn::DataDir);
+    });
+    Guarded([this] { ModVurn::SaveControlLayout(this); });
+    ModVurn::CodeTableNames = {QStringLiteral("成果分类"), QStringLiteral("项目分类"),
+                               QStringLiteral("鉴定单位"), QStringLiteral("奖励等级"),
+                               QStringLiteral("奖励部门")};
+    ModVurn::FieldNames = {QStringLiteral("成果名称"), QStringLiteral("获奖时间"), QStringLiteral("起始时间"),
+                           QStringLiteral("终止时间"), QStringLiteral("奖金总额"), QStringLiteral("鉴定时间"),
+                           QStringLiteral("项目人员")};
+    Guarded([] { ModVurn::CheckDatabase(); });
+    // The system's date settings are left alone: the program formats and reads its own dates.
+    ModVurn::UnitName = ModVurn::DefaultUnitName;
+    ModVurn::UserName = ModVurn::DefaultUserName;
+    Guarded([] { ModVurn::ReadUserInfo(); });
+    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    setWindowTitle(ModVurn::AppTitle);
+    Label1->setText(ModVurn::UnitName);
+    FitLabel1();
+    Location::Set(ModVurn::AppTitle);
+    SetPanelWidths();
+    Timer1_Timer();
+    Timer1->start();
+}
+
+void Frmvurn::SetPanelWidths() {
+    const double w = Vb::Twips(width());
+    const double s = platform().ScreenWidth();
+    const double factors[3] = {0.054, 0.0075, 0.0075};
+    for (int i = 0; i < 3; ++i) Panel[i]->setFixedWidth(qRound(factors[i] * w * s / 800.0));
+}
+
+void Frmvurn::FitLabel1() {
+    // Label1 sizes itself to its text around its centre.
+    const QRect g = Label1->geometry();
+    const QSize s = Label1->sizeHint();
+    const double centre = g.x() + g.width() / 2.0;
+    Label1->setGeometry(qRound(centre - s.width() / 2.0), g.y(), s.width(), s.height());
+}
+
+void Frmvurn::Form_Activate() {
+    setWindowTitle(ModVurn::AppTitle);
+    Label1->setText(ModVurn::UnitName);
+    FitLabel1();
+    Location::Set(ModVurn::AppTitle);
+}
+
+void Frmvurn::Timer1_Timer() {
+    const QDateTime now = platform().Now();
+    Panel[1]->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    Panel[2]->setText(QLatin1Char(' ') + TimeText(now.time()));
+}
+
+void Frmvurn::Toolbar1_ButtonClick(int position) {
+    switch (position) {
+        case 1:
+            M_S_User->trigger();
+            break;
+        case 2:
+            M_S_Data->trigger();
+            break;
+        case 3:
+            M_S_Exit->trigger();
+            break;
+        case 5:
+            M_I_Manage->trigger();
+            break;
+        case 7:
+            M_I_Display->trigger();
+            break;
+        case 8:
+            M_I_Sort->trigger();
+            break;
+        case 9:
+            M_I_Query->trigger();
+            break;
+        case 11:
+            M_I_B[0]->trigger();
+            break;
+        case 13:
+            M_Help_Online->trigger();
+            break;
+        case 14:
+            M_Help_About->trigger();
+            break;
+        default:
+            break;
+    }
+}
+
+void Frmvurn::Image2_MouseDown(Qt::MouseButtons buttons) {
+    if (buttons == Qt::LeftButton)
+        RunCommand(Openers::AboutVurn, 0);
+    else if (buttons == Qt::RightButton)
+        RunCommand(Openers::About);
+}
+
+void Frmvurn::OpenCodes(int tab) {
+    Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息编码"));
+    RunCommand(Openers::Codes, tab);
+    Location::Set(ModVurn::AppTitle);
+}
+
+void Frmvurn::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    Guarded([this] { ModVurn::ScaleControlLayout(this); });
+    FitLabel1();
+}
+
+bool Frmvurn::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return QMainWindow::event(e);
+}
+
+bool Frmvurn::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Image2 && e->type() == QEvent::MouseButtonPress) {
+        Image2_MouseDown(static_cast<QMouseEvent*>(e)->buttons());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void Frmvurn::closeEvent(QCloseEvent* e) {
+    // Closing the main window ends the run the ordinary way: the other windows are asked to close.
+    e->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,87 @@
+// The main window: menus, tool bar, status bar with the location and the clock, the picture with
+// the product and unit names. Its load step is the program's start-up.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+class Frmvurn : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Design size of the window in pixels (11400 x 8310 twips).
+    static constexpr int DesignWidth = 760;
+    static constexpr int DesignHeight = 554;
+
+    // The one main window: created and loaded (start-up sequence) on first use.
+    static Frmvurn* Instance();
+    static bool IsLoaded();
+    static void Unload();
+
+    // How 退出系统 ends the program. The program's default leaves the event loop at once, without
+    // any window's close handling; tests replace it to observe the call.
+    static std::function<void(int)> ExitProgram;
+
+    // Controls, named as the window's design names them.
+    QToolBar* Toolbar1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* Panel[3] = {};  // the status bar's panels: location, date, time ("Panel1".."Panel3")
+    QTimer* Timer1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Image2 = nullptr;
+
+    QAction* M_S_User = nullptr;
+    QAction* M_S_Data = nullptr;
+    QAction* M_S_Exit = nullptr;
+    QAction* M_I_Manage = nullptr;
+    QAction* M_I_Display = nullptr;
+    QAction* M_I_Sort = nullptr;
+    QAction* M_I_Query = nullptr;
+    QAction* M_I_B[5] = {};  // M_I_B1..M_I_B5
+    QAction* M_Help_Online = nullptr;
+    QAction* M_Help_About = nullptr;
+
+    // The tool bar's 14 positions, 1-based as the user counts them (separators included).
+    QAction* ToolbarButton(int position) const;
+
+    // Start-up sequence.
+    void Form_Load();
+    // Caption, Label1 and panel 1 from the shared names (also run by the user information window).
+    void Form_Activate();
+    // One clock tick: panel 2 the date, panel 3 the time.
+    void Timer1_Timer();
+    // Tool bar button by 1-based position; separators and unknown positions do nothing.
+    void Toolbar1_ButtonClick(int position);
+    // The emblem's mouse buttons (left alone, right alone).
+    void Image2_MouseDown(Qt::MouseButtons buttons);
+    // The code tables window on tab k (1..5), with panel 1 naming it meanwhile.
+    void OpenCodes(int tab);
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    Frmvurn();
+    ~Frmvurn() override;
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildStatusBar();
+    void BuildPicture();
+    void SetPanelWidths();
+    void FitLabel1();
+
+    QWidget* client_ = nullptr;
+    QList<QAction*> toolbarActions_;
+    static QPointer<Frmvurn> instance_;
+};

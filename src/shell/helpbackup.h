@@ -1,0 +1,27 @@
+// The small commands of the main window: the help document, the backup notice and the system
+// information tool of the about boxes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Shell {
+// The help document for a program in appDir: appDir/Index/Index.htm (a build tree or a portable
+// copy), else the installed copy in appDir/../share/quelvar/Index/Index.htm, else the first path.
+QString HelpDocumentPath(const QString& appDir);
+// Opens the help document with the desktop's browser. A missing document is not reported.
+void OpenHelp();
+
+// The text of the backup notice for a data folder.
+QString BackupNoticeText(const QString& dataDir);
+// Panel 1 names the notice while it is shown; the box has the information icon and AppTitle as title.
+void ShowBackupNotice(QWidget* parent = nullptr);
+
+// The system information tools looked for on the PATH, in order of preference.
+QStringList SysInfoTools();
+// Starts the first system information tool found; otherwise "此时系统信息不可用" (OK, no icon)
+// titled with the caller's caption.
+void StartSysInfo(QWidget* caller);
+}  // namespace Shell

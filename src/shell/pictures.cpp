@@ -1,0 +1,242 @@
+#include "pictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cmath>
+#include <functional>
+
+namespace Pictures {
+namespace {
+// Draws on a transparent pixmap of size x size in a 32 x 32 coordinate system.
+QPixmap Draw(int size, const std::function<void(QPainter&)>& paint) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    paint(p);
+    return pm;
+}
+
+QPen Outline(const QColor& c, double w = 1.6) {
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void User(QPainter& p) {
+    p.setPen(Outline(QColor(40, 60, 120)));
+    p.setBrush(QColor(250, 210, 160));
+    p.drawEllipse(QRectF(10, 3, 12, 12));
+    p.setBrush(QColor(60, 110, 200));
+    QPainterPath body;
+    body.moveTo(4, 30);
+    body.cubicTo(4, 18, 28, 18, 28, 30);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+void Disk(QPainter& p) {
+    p.setPen(Outline(QColor(20, 40, 90)));
+    p.setBrush(QColor(50, 90, 170));
+    p.drawRoundedRect(QRectF(3, 3, 26, 26), 3, 3);
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(QRectF(8, 3, 16, 10));
+    p.setBrush(QColor(50, 90, 170));
+    p.drawRect(QRectF(18, 5, 4, 6));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 18, 18, 11));
+    p.setPen(Outline(QColor(150, 150, 150), 1.2));
+    p.drawLine(QPointF(10, 22), QPointF(22, 22));
+    p.drawLine(QPointF(10, 25.5), QPointF(22, 25.5));
+}
+
+void Exit(QPainter& p) {
+    p.setPen(Outline(QColor(90, 50, 20)));
+    p.setBrush(QColor(170, 110, 60));
+    p.drawRect(QRectF(4, 3, 14, 26));
+    p.setBrush(QColor(240, 200, 80));
+    p.drawEllipse(QRectF(13, 15, 3, 3));
+    p.setPen(Outline(QColor(200, 30, 30), 3));
+    p.drawLine(QPointF(16, 16), QPointF(29, 16));
+    p.drawLine(QPointF(24, 11), QPointF(29, 16));
+    p.drawLine(QPointF(24, 21), QPointF(29, 16));
+}
+
+void Manage(QPainter& p) {
+    p.setPen(Outline(QColor(70, 70, 70)));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 3, 19, 26));
+    p.setPen(Outline(QColor(120, 140, 180), 1.2));
+    for (int y = 9; y <= 24; y += 5) p.drawLine(QPointF(7, y), QPointF(20, y));
+    // pencil
+    p.setPen(Outline(QColor(80, 50, 10), 1.2));
+    p.setBrush(QColor(250, 190, 40));
+    QPolygonF pencil;
+    pencil << QPointF(27, 7) << QPointF(30, 10) << QPointF(17, 23) << QPointF(14, 20);
+    p.drawPolygon(pencil);
+    p.setBrush(QColor(60, 60, 60));
+    QPolygonF tip;
+    tip << QPointF(14, 20) << QPointF(17, 23) << QPointF(12.5, 24.5);
+    p.drawPolygon(tip);
+}
+
+void Table(QPainter& p) {
+    p.setPen(Outline(QColor(40, 80, 60)));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3, 5, 26, 22));
+    p.setBrush(QColor(90, 170, 120));
+    p.drawRect(QRectF(3, 5, 26, 6));
+    p.setPen(Outline(QColor(40, 80, 60), 1.1));
+    for (double y : {16.0, 21.5}) p.drawLine(QPointF(3, y), QPointF(29, y));
+    for (double x : {11.0, 20.0}) p.drawLine(QPointF(x, 5), QPointF(x, 27));
+}
+
+void Sort(QPainter& p) {
+    p.setPen(Outline(QColor(30, 90, 170), 3));
+    p.drawLine(QPointF(9, 4), QPointF(9, 27));
+    p.drawLine(QPointF(4, 10), QPointF(9, 4));
+    p.drawLine(QPointF(14, 10), QPointF(9, 4));
+    p.setPen(Outline(QColor(200, 60, 40), 3));
+    p.drawLine(QPointF(23, 4), QPointF(23, 27));
+    p.drawLine(QPointF(18, 21), QPointF(23, 27));
+    p.drawLine(QPointF(28, 21), QPointF(23, 27));
+}
+
+void Query(QPainter& p) {
+    p.setPen(Outline(QColor(40, 40, 40), 2.5));
+    p.setBrush(QColor(190, 225, 250));
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+    p.setPen(Outline(QColor(110, 70, 30), 5));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28));
+}
+
+void Codes(QPainter& p) {
+    p.setPen(Outline(QColor(60, 60, 60)));
+    p.setBrush(QColor(255, 250, 220));
+    p.drawRect(QRectF(3, 3, 26, 26));
+    const QColor marks[] = {QColor(200, 60, 40), QColor(40, 140, 60), QColor(40, 90, 190)};
+    for (int i = 0; i < 3; ++i) {
+        const double y = 7 + i * 8;
+        p.setPen(Qt::NoPen);
+        p.setBrush(marks[i]);
+        p.drawRect(QRectF(6, y, 5, 5));
+        p.setPen(Outline(QColor(90, 90, 90), 1.4));
+        p.drawLine(QPointF(14, y + 2.5), QPointF(26, y + 2.5));
+    }
+}
+
+void Circle(QPainter& p, const QColor& c, const QString& glyph) {
+    p.setPen(Outline(c.darker(150)));
+    QRadialGradient g(QPointF(12, 10), 18);
+    g.setColorAt(0, c.lighter(140));
+    g.setColorAt(1, c);
+    p.setBrush(g);
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    QFont f;
+    f.setBold(true);
+    f.setPixelSize(21);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, glyph);
+}
+}  // namespace
+
+QIcon ToolPicture(int position) {
+    std::function<void(QPainter&)> paint;
+    switch (position) {
+        case 1:
+            paint = User;
+            break;
+        case 2:
+            paint = Disk;
+            break;
+        case 3:
+            paint = Exit;
+            break;
+        case 5:
+            paint = Manage;
+            break;
+        case 7:
+            paint = Table;
+            break;
+        case 8:
+            paint = Sort;
+            break;
+        case 9:
+            paint = Query;
+            break;
+        case 11:
+            paint = Codes;
+            break;
+        case 13:
+            paint = [](QPainter& p) { Circle(p, QColor(40, 130, 60), QStringLiteral("?")); };
+            break;
+        case 14:
+            paint = [](QPainter& p) { Circle(p, QColor(30, 90, 180), QStringLiteral("i")); };
+            break;
+        default:
+            return QIcon();
+    }
+    QIcon icon;
+    for (int s : {16, 24, 32}) icon.addPixmap(Draw(s, paint));
+    return icon;
+}
+
+QPixmap Background(const QSize& size) {
+    QPixmap pm(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = pm.width(), h = pm.height();
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(10, 40, 110));
+    sky.setColorAt(0.6, QColor(30, 90, 170));
+    sky.setColorAt(1, QColor(15, 50, 100));
+    p.fillRect(pm.rect(), sky);
+    // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
+    p.setPen(QPen(QColor(255, 255, 255, 28), 1));
+    for (int i = 0; i < 14; ++i) {
+        const double y = h * (i + 0.5) / 14;
+        for (int j = 0; j < 20; ++j) p.drawPoint(QPointF(w * (j + 0.5) / 20, y));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.translate(w * 0.5, h * 0.47);
+    for (int i = 0; i < 3; ++i) {
+        p.save();
+        p.rotate(i * 60);
+        p.setPen(QPen(QColor(160, 210, 255, 45), std::max(1.0, w / 400)));
+        p.drawEllipse(QPointF(0, 0), w * 0.42, h * 0.16);
+        p.restore();
+    }
+    return pm;
+}
+
+QPixmap Emblem(int size) {
+    return Draw(size, [](QPainter& p) {
+        QRadialGradient g(QPointF(12, 11), 20);
+        g.setColorAt(0, QColor(255, 230, 120));
+        g.setColorAt(1, QColor(210, 120, 20));
+        p.setPen(Outline(QColor(120, 50, 10), 1.2));
+        p.setBrush(g);
+        p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(160, 20, 20), 1.3));
+        for (int i = 0; i < 3; ++i) {
+            p.save();
+            p.translate(16, 16);
+            p.rotate(i * 60);
+            p.drawEllipse(QPointF(0, 0), 11.5, 4.5);
+            p.restore();
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(160, 20, 20));
+        p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
+    });
+}
+
+QIcon AppIcon() {
+    QIcon icon;
+    for (int s : {16, 24, 32, 48, 64, 128}) icon.addPixmap(Emblem(s));
+    return icon;
+}
+}  // namespace Pictures
