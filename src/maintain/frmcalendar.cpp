@@ -1,0 +1,124 @@
+#include "frmcalendar.h"
+
+#include "modvurn.h"
+#include "platform.h"
+#include "vb.h"
+
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QLineEdit>
+
+FrmCalendar* FrmCalendar::instance_ = nullptr;
+const QDate FrmCalendar::InitialDate(2003, 5, 29);
+
+UpDownSpin::UpDownSpin(QWidget* parent) : QSpinBox(parent) {
+    // Only the arrows show; the buddy box beside it shows the number.
+    lineEdit()->hide();
+    lineEdit()->setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+FrmCalendar* FrmCalendar::Instance() {
+    if (!instance_) instance_ = new FrmCalendar;
+    return instance_;
+}
+
+bool FrmCalendar::IsLoaded() { return instance_ != nullptr; }
+
+void FrmCalendar::Unload() {
+    FrmCalendar* d = instance_;
+    instance_ = nullptr;
+    delete d;
+}
+
+void FrmCalendar::Run(const QString& caption, int leftTwips, int topTwips, QWidget* caller) {
+    FrmCalendar* d = Instance();
+    d->setWindowTitle(caption.isEmpty() ? QStringLiteral("输入日期") : caption);
+    d->move(Vb::Px(leftTwips), Vb::Px(topTwips));
+    Q_UNUSED(caller);
+    d->setWindowModality(Qt::ApplicationModal);
+    d->exec();
+}
+
+FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmCalendar"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("输入日期"));
+    setFixedSize(Vb::Px(4110), Vb::Px(2880));
+
+    const QFont bold = Vb::Font(QStringLiteral("宋体"), 10.5, true);
+    constexpr quint32 yellow = 0x0000FFFF, darkCyan = 0x00808000;
+
+    MonthView1 = new QCalendarWidget(this);
+    MonthView1->setObjectName(QStringLiteral("MonthView1"));
+    MonthView1->setGeometry(4, 4, width() - 8, 122);
+    MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthView1->setSelectedDate(InitialDate);
+    MonthView1->setCurrentPage(InitialDate.year(), InitialDate.month());
+    connect(MonthView1, &QCalendarWidget::clicked, this, &FrmCalendar::MonthView1_DateClick);
+
+    auto frame = [&](const QString& caption, const QString& name, const QRect& r) {
+        auto* g = new QGroupBox(caption, this);
+        g->setObjectName(name);
+        g->setGeometry(r);
+        g->setStyleSheet(QStringLiteral("QGroupBox#%1 { color: red; }").arg(name));
+        return g;
+    };
+    const int top = 128, h = height() - top - 4, half = (width() - 12) / 2;
+    Frame1 = frame(QStringLiteral("更改年号"), QStringLiteral("Frame1"), QRect(4, top, half, h));
+    Frame2 = frame(QStringLiteral("当前日期"), QStringLiteral("Frame2"), QRect(8 + half, top, half, h));
+
+    auto box = [&](QWidget* parent, const QString& name) {
+        auto* t = new QLineEdit(parent);
+        t->setObjectName(name);
+        t->setReadOnly(true);
+        t->setAlignment(Qt::AlignCenter);
+        t->setFont(bold);
+        Vb::SetColors(t, darkCyan, yellow);
+        return t;
+    };
+    Text1 = box(Frame1, QStringLiteral("Text1"));
+    Text1->setMaxLength(4);
+    Text1->setGeometry(14, 22, half - 48, 28);
+    Text1->setText(QStringLiteral("2003"));
+    UpDown1 = new UpDownSpin(Frame1);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(14 + half - 48, 22, 20, 28);
+    UpDown1->setRange(1900, 2100);
+    UpDown1->setSingleStep(1);
+    UpDown1->setValue(2003);
+    connect(UpDown1, &QSpinBox::valueChanged, this, &FrmCalendar::UpDown1_Change);
+
+    Text2 = box(Frame2, QStringLiteral("Text2"));
+    Text2->setGeometry(8, 22, half - 16, 28);
+    Text2->setText(platform().Now().date().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+FrmCalendar::~FrmCalendar() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void FrmCalendar::UpDown1_Change(int year) {
+    Text1->setText(QString::number(year));
+    // The calendar moves to that year, keeping its month and day (29 February becomes the 28th).
+    const QDate d = MonthView1->selectedDate();
+    const int month = d.isValid() ? d.month() : MonthView1->monthShown();
+    const int day = d.isValid() ? d.day() : 1;
+    const QDate target(year, month, std::min(day, QDate(year, month, 1).daysInMonth()));
+    MonthView1->setSelectedDate(target);
+    MonthView1->setCurrentPage(year, month);
+}
+
+void FrmCalendar::MonthView1_DateClick(const QDate& date) {
+    if (!date.isValid()) return;
+    if (ModVurn::DateTargetBox) ModVurn::DateTargetBox->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+    // Hidden, not unloaded: the next opening shows this month again.
+    accept();
+}
+
+void FrmCalendar::reject() {
+    // The close box unloads the dialog; the target box keeps its text.
+    QDialog::reject();
+    if (instance_ == this) instance_ = nullptr;
+    deleteLater();
+}
