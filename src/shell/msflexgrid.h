@@ -15,7 +15,7 @@ class FlexModel;
 
 class MSFlexGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     enum SelectionModeCode { SelFree = 0, SelByRow = 1, SelByColumn = 2 };
     enum FillStyleCode { FillSingle = 0, FillRepeat = 1 };
     enum ScrollBarsCode { ScrollNone = 0, ScrollHorizontal = 1, ScrollVertical = 2, ScrollBoth = 3 };
@@ -83,13 +83,13 @@ public:
     void SetSort(int code);
 
     // Colours of the design settings.
-    void SetBackColor(quint32 c);        // normal cells
+    void SetBackColor(quint32 c);  // normal cells
     void SetForeColor(quint32 c);
-    void SetBackColorFixed(quint32 c);   // header cells
+    void SetBackColorFixed(quint32 c);  // header cells
     void SetForeColorFixed(quint32 c);
-    void SetBackColorSel(quint32 c);     // selected cells
+    void SetBackColorSel(quint32 c);  // selected cells
     void SetForeColorSel(quint32 c);
-    void SetBackColorBkg(quint32 c);     // area beyond the last cell
+    void SetBackColorBkg(quint32 c);  // area beyond the last cell
     void SetGridColor(quint32 c);
 
     QString FontName() const;
@@ -101,21 +101,28 @@ public:
     void SetDataSource(DataControl* source);
     DataControl* DataSource() const;
 
-signals:
+  signals:
     void Click();
     void GotFocus();
-    void KeyPress(int& keyAscii);  // handlers may set the code to 0 to drop the key
-    void LeaveCell();              // before the current cell moves to another cell
+    void KeyPress(int& keyAscii);                       // handlers may set the code to 0 to drop the key
+    void LeaveCell();                                   // before the current cell moves to another cell
     void MouseUp(int button, int shift, int x, int y);  // x, y in twips
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void updateGeometries() override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    friend class FlexHeader;
+    friend class FlexCorner;
+    friend class FlexDelegate;
 };
