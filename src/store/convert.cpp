@@ -24,7 +24,14 @@ bool ReadNumber(const QString& s, int& i, int maxDigits, int& out) {
 
 }  // namespace
 
-std::optional<QDateTime> ParseDateTime(const QString& text) {
+namespace {
+struct Parsed {
+    QDate date;
+    QTime time;
+};
+
+// yyyy-M-d with - or /, optionally followed by blanks and hh:mm[:ss]; only real dates and times.
+std::optional<Parsed> Parse(const QString& text) {
     const QString s = text.trimmed();
     int i = 0, y = 0, m = 0, d = 0;
     if (!ReadNumber(s, i, 4, y) || i != 4) return std::nullopt;
@@ -36,7 +43,7 @@ std::optional<QDateTime> ParseDateTime(const QString& text) {
     if (!ReadNumber(s, i, 2, d)) return std::nullopt;
     const QDate date(y, m, d);
     if (y < 100 || !date.isValid() || date.month() != m || date.day() != d) return std::nullopt;
-    if (i == s.size()) return QDateTime(date, QTime(0, 0));
+    if (i == s.size()) return Parsed{date, QTime(0, 0)};
     // An optional time: blanks, then hh:mm or hh:mm:ss.
     if (!s[i].isSpace()) return std::nullopt;
     while (i < s.size() && s[i].isSpace()) ++i;
@@ -52,13 +59,21 @@ std::optional<QDateTime> ParseDateTime(const QString& text) {
     if (i != s.size()) return std::nullopt;
     const QTime t(hh, mm, ss);
     if (!t.isValid()) return std::nullopt;
-    return QDateTime(date, t);
+    return Parsed{date, t};
+}
+}  // namespace
+
+std::optional<QDateTime> ParseDateTime(const QString& text) {
+    const auto p = Parse(text);
+    if (!p) return std::nullopt;
+    // UTC: a plain calendar value, without any time zone lookup.
+    return QDateTime(p->date, p->time, Qt::UTC);
 }
 
 std::optional<QDate> ParseDate(const QString& text) {
-    const auto dt = ParseDateTime(text);
-    if (!dt) return std::nullopt;
-    return dt->date();
+    const auto p = Parse(text);
+    if (!p) return std::nullopt;
+    return p->date;
 }
 
 QString FormatDate(const QDate& d) {

@@ -196,9 +196,34 @@ class Stmt {
     sqlite3_stmt* st_ = nullptr;
 };
 
+// UTF-8 to QString, quicker than the general decoder for the mostly Chinese texts of the records
+// (ASCII and three-byte sequences); anything else goes to QString::fromUtf8.
+QString DecodeUtf8(const char* p, int n) {
+    thread_local std::vector<char16_t> buf;
+    if (int(buf.size()) < n) buf.resize(n);
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    const uchar* const end = u + n;
+    char16_t* o = buf.data();
+    while (u < end) {
+        const uchar c = *u;
+        if (c < 0x80) {
+            *o++ = c;
+            ++u;
+        } else if ((c & 0xF0) == 0xE0 && end - u >= 3 && (u[1] & 0xC0) == 0x80 && (u[2] & 0xC0) == 0x80) {
+            const char16_t v = char16_t(((c & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
+            if (v < 0x800 || (v & 0xF800) == 0xD800) return QString::fromUtf8(p, n);
+            *o++ = v;
+            u += 3;
+        } else {
+            return QString::fromUtf8(p, n);
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(buf.data()), o - buf.data());
+}
+
 QString ColumnText(sqlite3_stmt* st, int c) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    return QString::fromUtf8(p, sqlite3_column_bytes(st, c));
+    return DecodeUtf8(p, sqlite3_column_bytes(st, c));
 }
 
 // A stored value as the windows see it (pictures excluded: the caller handles them).
@@ -210,6 +235,22 @@ QVariant Present(const FieldDef& f, sqlite3_stmt* st, int c) {
         case FieldType::Memo:
             return ColumnText(st, c);
         case FieldType::Date: {
+            // The usual stored form, yyyy-MM-dd (maybe with a time), read without building a text.
+            const auto* b = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            auto digits = [&](int at, int len) {
+                int v = 0;
+                for (int i = at; i < at + len; ++i) {
+                    if (b[i] < '0' || b[i] > '9') return -1;
+                    v = v * 10 + (b[i] - '0');
+                }
+                return v;
+            };
+            if ((n == 10 || (n == 19 && b[10] == ' ')) && b[4] == '-' && b[7] == '-') {
+                const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+                const QDate date(y, m, d);
+                if (y >= 100 && date.isValid()) return date;
+            }
             const QString s = ColumnText(st, c);
             if (const auto d = Convert::ParseDate(s)) return *d;
             return s;
@@ -428,7 +469,8 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& pathIn) {
     const bool writable = fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
     std::shared_ptr<Database> db(new Database());
     db->d->path = path;
-    int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    // Each connection is used by one thread at a time: no per-call locking inside SQLite.
+    int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->d->h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const int number = MapSqlite(rc, QString());
@@ -448,8 +490,8 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& pathIn, const 
         Throw(EngineErr::InvalidPath, QDir::toNativeSeparators(fi.absolutePath()));
     std::shared_ptr<Database> db(new Database());
     db->d->path = path;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->d->h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->d->h,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
         if (rc != SQLITE_OK) ThrowSqlite(db->d->h, rc);
         sqlite3_busy_timeout(db->d->h, 3000);
