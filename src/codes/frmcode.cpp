@@ -228,18 +228,16 @@ void frmCode::SetupGrid(int k) {
     g->SetBackColorSel(kSelBack);
     g->SetForeColorSel(kSelText);
     g->SetBackColorBkg(kEmptyArea);
-    EnsureGridShape(k);
+    ShowHeaderOnly(k);
 }
 
-// A grid whose table could not be opened still shows its header row, so the tab stays usable.
-void frmCode::EnsureGridShape(int k) {
+// A grid without a table shows the header row only, so its tab stays usable.
+void frmCode::ShowHeaderOnly(int k) {
     FlexGrid* g = MSFlexGrid[k];
-    if (g->Cols() < 2) g->SetCols(2);
-    if (g->Rows() < 1) {
-        g->SetRows(1);
-        g->SetTextMatrix(0, 0, QStringLiteral("编号"));
-        g->SetTextMatrix(0, 1, TableOfTab(k));
-    }
+    g->SetCols(2);
+    g->SetRows(1);
+    g->SetTextMatrix(0, 0, QStringLiteral("编号"));
+    g->SetTextMatrix(0, 1, TableOfTab(k));
 }
 
 void frmCode::Form_Load() {
@@ -273,8 +271,8 @@ void frmCode::Form_Load() {
                 DataI[k]->Refresh();
             } catch (const std::exception&) {
                 failed = true;
+                ShowHeaderOnly(k);
             }
-            EnsureGridShape(k);
         }
     }
     if (failed)
@@ -322,7 +320,6 @@ void frmCode::tbsOptions_Click() {
 // 增 加: appends a numbered row with an empty name, unless some name is still blank.
 void frmCode::Command1_Click() {
     FlexGrid* g = CurrentGrid();
-    EnsureGridShape(TableIndex);
     if (g->Rows() >= 2) {
         for (int r = 0; r < g->Rows(); ++r) {
             if (TrimSpaces(g->TextMatrix(r, 1)).isEmpty()) {

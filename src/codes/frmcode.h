@@ -88,7 +88,7 @@ class frmCode : public QDialog {
     explicit frmCode(QWidget* parent = nullptr);
     void BuildControls();
     void SetupGrid(int k);
-    void EnsureGridShape(int k);
+    void ShowHeaderOnly(int k);
     void FocusGrid();
     void CommitEditor();
     void CloseSources();

@@ -1,0 +1,702 @@
+// The code table window on a temporary data folder: opening, 增 加 / 删 除 / 确 定 / 取 消, the
+// cell editor's keys, what reaches the database, and bad data and databases.
+#include "codes_openers.h"
+#include "codes_val.h"
+#include "engine.h"
+#include "fake_platform.h"
+#include "frmcode.h"
+#include "modvurn.h"
+#include "openers.h"
+#include "test_data.h"
+#include "vb.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+const QString kUpdateError = QStringLiteral("数据库更新错误！请检查输入的数据是否符合要求！");
+
+frmCode* OpenForm(int tab) {
+    frmCode::Unload();
+    frmCode* f = frmCode::Instance();
+    f->SelectTab(tab);
+    f->show();
+    f->activateWindow();
+    if (!QTest::qWaitForWindowActive(f)) qWarning("code table window did not become active");
+    return f;
+}
+
+QStringList GridColumn(const FlexGrid* g, int col) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
+    return out;
+}
+
+QList<QStringList> GridRows(const FlexGrid* g) {
+    QList<QStringList> out;
+    for (int r = 0; r < g->Rows(); ++r) out << QStringList{g->TextMatrix(r, 0), g->TextMatrix(r, 1)};
+    return out;
+}
+
+// A real mouse click on a cell of the selected tab's grid (the grid has no fixed column).
+void ClickCell(frmCode* f, int row, int col) {
+    FlexGrid* g = f->CurrentGrid();
+    const QRect rect = g->visualRect(g->model()->index(row - 1, col));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Types text as an input method would: one key event per character (also for Chinese text).
+void TypeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Opens the editor on a name cell, replaces its text and confirms with Enter.
+void TypeName(frmCode* f, int row, const QString& text) {
+    ClickCell(f, row, 1);
+    f->Text1->selectAll();
+    f->Text1->del();
+    TypeText(f->Text1, text);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+}
+
+void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+bool Exec(sqlite3* h, const char* sql) {
+    return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+}  // namespace
+
+class TestFrmCode : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() { frmCode::Unload(); }
+
+    void opensOnTabFromMenu_data();
+    void opensOnTabFromMenu();
+    void loadsControlsAsDesigned();
+    void addToEmptyTable();
+    void addAfterStoredRowsAndConfirm();
+    void addRefusedWhileNameBlank_data();
+    void addRefusedWhileNameBlank();
+    void deleteRow_data();
+    void deleteRow();
+    void confirmChecksNames_data();
+    void confirmChecksNames();
+    void failedRewriteKeepsTable_data();
+    void failedRewriteKeepsTable();
+    void editsKeptPerTab();
+    void ctrlTabSelectsNextTab_data();
+    void ctrlTabSelectsNextTab();
+    void cancelWritesNothing();
+    void editorKeys_data();
+    void editorKeys();
+    void editorLaidOverCell();
+    void keyOnNumberCell_data();
+    void keyOnNumberCell();
+    void namesStoredAsTyped();
+    void unreadableDatabase();
+    void missingTableIsRecreated();
+    void numberTexts_data();
+    void numberTexts();
+};
+
+void TestFrmCode::opensOnTabFromMenu_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("1") << 1 << "项目分类";
+    QTest::newRow("2") << 2 << "成果分类";
+    QTest::newRow("3") << 3 << "奖励等级";
+    QTest::newRow("4") << 4 << "奖励部门";
+    QTest::newRow("5") << 5 << "鉴定单位";
+}
+
+void TestFrmCode::opensOnTabFromMenu() {
+    QFETCH(int, tab);
+    QFETCH(QString, table);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes(table, {QStringLiteral("甲"), QStringLiteral("乙")});
+    Openers::Clear();
+    Codes::RegisterOpeners();
+
+    bool modal = false;
+    int index = 0;
+    QString name, location, visibleGrids, text2;
+    QList<QStringList> rows;
+    QTimer::singleShot(0, [&] {
+        frmCode* f = frmCode::Instance();
+        modal = f->isModal() && f->isVisible();
+        index = f->TableIndex;
+        name = f->TableName;
+        location = Location::Text();
+        for (int k = 1; k <= 5; ++k)
+            if (f->MSFlexGrid[k]->isVisible()) visibleGrids += f->MSFlexGrid[k]->objectName();
+        text2 = f->Text2->toPlainText();
+        rows = GridRows(f->CurrentGrid());
+        Click(f->Command3);
+    });
+    QVERIFY(Openers::Run(Openers::Codes, tab));
+
+    QVERIFY(modal);
+    QCOMPARE(index, tab);
+    QCOMPARE(name, table);
+    QCOMPARE(location, ModVurn::AppTitle + "\\信息编码");
+    QCOMPARE(Location::Text(), ModVurn::AppTitle);
+    QCOMPARE(visibleGrids, QStringLiteral("MSFlexGrid(%1)").arg(tab));
+    QCOMPARE(rows, (QList<QStringList>{{"编号", table}, {"1", "甲"}, {"2", "乙"}}));
+    QVERIFY(text2.startsWith("    “编号”由系统自动生成；“" + table + "”不能为空"));
+    QVERIFY(!frmCode::IsLoaded());
+    QVERIFY(fake.messages.isEmpty());
+    Openers::Clear();
+}
+
+void TestFrmCode::loadsControlsAsDesigned() {
+    FakePlatform fake;
+    TestDataDir data;
+    frmCode* f = OpenForm(1);
+    QCOMPARE(f->windowTitle(), QString(40, ' ') + "编   码   维   护");
+    QCOMPARE(f->Text2->toPlainText(),
+             QStringLiteral(
+                 "    “编号”由系统自动生成；“项目分类”不能为空，即鼠标点击“增加”键后，再点击增加的单元格"
+                 "（最后一行）进行输入或修改，输入或修改完后回车确认；要删除某一“项目分类”，鼠标需选择这一"
+                 "“项目分类”，然后点击“删除”键即可；鼠标点击“取消”键后，将取消所有操作并返回到上级程序；"
+                 "鼠标点击“确定”键后，将确认所有操作，并更新数据库。"));
+    const QStringList tips = {"项目分类限于10个汉字或其它字符。", "成果分类限于15个汉字或其它字符。",
+                              "奖励等级限于10个汉字或其它字符。", "奖励部门限于10个汉字或其它字符。",
+                              "鉴定单位限于10个汉字或其它字符。"};
+    QCOMPARE(f->tbsOptions->count(), 5);
+    for (int k = 1; k <= 5; ++k) {
+        FlexGrid* g = f->MSFlexGrid[k];
+        QCOMPARE(g->toolTip(), tips[k - 1]);
+        QCOMPARE(g->geometry(), f->MSFlexGrid[1]->geometry());
+        QCOMPARE(g->ColWidth(0), Vb::RoundHalfEven(g->Width() * 0.12));
+        QCOMPARE(g->ColWidth(1), Vb::RoundHalfEven(g->Width() * 0.865));
+        QCOMPARE(g->ColAlignment(0), 3);
+        QCOMPARE(g->ColAlignment(1), 3);
+        QCOMPARE(g->Rows(), 1);  // empty table: the header only
+        QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("编号"));
+        QCOMPARE(g->TextMatrix(0, 1), f->tbsOptions->tabText(k - 1));
+        QCOMPARE(f->tbsOptions->tabData(k - 1).toString(), QStringLiteral("Group%1").arg(k));
+    }
+    QCOMPARE(f->Text1->maxLength(), 10);
+    QVERIFY(!f->Text1->isVisible());
+    QCOMPARE(f->Command1->text(), QStringLiteral("增 加"));
+    QCOMPARE(f->Command2->text(), QStringLiteral("删 除"));
+    QCOMPARE(f->Command4->text(), QStringLiteral("确 定"));
+    QCOMPARE(f->Command3->text(), QStringLiteral("取 消"));
+    QCOMPARE(f->Command1->toolTip(), QStringLiteral("增加编码"));
+    QCOMPARE(f->Command2->toolTip(), QStringLiteral("删除编码"));
+    QCOMPARE(f->Command4->toolTip(), QStringLiteral("确认编码"));
+    QVERIFY(f->Command1->isEnabled());
+    QVERIFY(!f->Command2->isEnabled());
+    QVERIFY(!f->Command4->isEnabled());
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestFrmCode::addToEmptyTable() {
+    FakePlatform fake;
+    TestDataDir data;
+    frmCode* f = OpenForm(3);
+    Click(f->Command1);
+    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "奖励等级"}, {"001", ""}}));
+    QVERIFY(f->Command4->isEnabled());
+    QVERIFY(!f->Command2->isEnabled());
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.count("奖励等级"), 0);  // nothing written before 确 定
+}
+
+void TestFrmCode::addAfterStoredRowsAndConfirm() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("项目分类", {"甲", "乙"});
+    frmCode* f = OpenForm(1);
+    FlexGrid* g = f->CurrentGrid();
+    QCOMPARE(GridColumn(g, 0), (QStringList{"1", "2"}));
+    Click(f->Command1);
+    QCOMPARE(g->TextMatrix(3, 0), QStringLiteral("003"));
+    TypeName(f, 3, "丙");
+    Click(f->Command4);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3"}));
+    QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙"}));
+    QVERIFY(!f->Command4->isEnabled());
+    // The grid keeps what it showed.
+    QCOMPARE(GridColumn(g, 0), (QStringList{"1", "2", "003"}));
+    QCOMPARE(GridColumn(g, 1), (QStringList{"甲", "乙", "丙"}));
+}
+
+void TestFrmCode::addRefusedWhileNameBlank_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("never typed") << QString();
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+}
+
+void TestFrmCode::addRefusedWhileNameBlank() {
+    QFETCH(QString, typed);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("奖励部门", {"甲"});
+    frmCode* f = OpenForm(4);
+    Click(f->Command1);
+    if (!typed.isNull()) TypeName(f, 2, typed);
+    const auto before = GridRows(f->CurrentGrid());
+    Click(f->Command1);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].text, QStringLiteral("已有空单元格！请用鼠标双击空的单元格进行输入或修改！"));
+    QCOMPARE(fake.messages[0].title, QStringLiteral("奖励部门维护"));
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(GridRows(f->CurrentGrid()), before);
+}
+
+void TestFrmCode::deleteRow_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("names");
+    // Rows "1", "2", "3" as read from the table: the rows from the deleted one on are numbered on
+    // from the row above, the names below move up.
+    QTest::newRow("first") << 1 << QStringList{"001", "002"} << QStringList{"乙", "丙"};
+    QTest::newRow("middle") << 2 << QStringList{"1", "002"} << QStringList{"甲", "丙"};
+    QTest::newRow("last") << 3 << QStringList{"1", "2"} << QStringList{"甲", "乙"};
+}
+
+void TestFrmCode::deleteRow() {
+    QFETCH(int, row);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, names);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("成果分类", {"甲", "乙", "丙"});
+    frmCode* f = OpenForm(2);
+    QVERIFY(!f->Command2->isEnabled());
+    ClickCell(f, row, 1);  // opening the editor enables 删 除
+    QVERIFY(f->EditorOpen());
+    QVERIFY(f->Command2->isEnabled());
+    Click(f->Command2);
+    QCOMPARE(GridColumn(f->CurrentGrid(), 0), numbers);
+    QCOMPARE(GridColumn(f->CurrentGrid(), 1), names);
+    QVERIFY(!f->EditorOpen());
+    QVERIFY(!f->Command2->isEnabled());
+    QVERIFY(f->Command4->isEnabled());
+    QCOMPARE(data.count("成果分类"), 3);  // written only by 确 定
+    Click(f->Command4);
+    QCOMPARE(data.column("成果分类", "成果分类"), names);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestFrmCode::confirmChecksNames_data() {
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("typedInNewRow");  // null: no new row
+    QTest::addColumn<QString>("message");        // empty: the table is rewritten
+    const QString fifteen = QStringLiteral("一二三四五六七八九十一二三四五");
+    QTest::newRow("16 characters read from the table")
+        << QStringList{"甲", fifteen + "六"} << QString() << QStringLiteral("第 2 行名称太长，请更改！");
+    QTest::newRow("15 characters read from the table")
+        << QStringList{"甲", fifteen} << QString() << QString();
+    QTest::newRow("blank new row") << QStringList{"甲"} << QStringLiteral("")
+                                   << QStringLiteral("第 2 行名称为空或没有回车确认！");
+    QTest::newRow("spaces only") << QStringList{"甲", "乙"} << QStringLiteral("  ")
+                                 << QStringLiteral("第 3 行名称为空或没有回车确认！");
+}
+
+// On 鉴定单位, whose name column is 20 characters wide in a new database.
+void TestFrmCode::confirmChecksNames() {
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typedInNewRow);
+    QFETCH(QString, message);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("鉴定单位", stored);
+    frmCode* f = OpenForm(5);
+    if (!typedInNewRow.isNull()) {
+        Click(f->Command1);
+        if (!typedInNewRow.isEmpty()) TypeName(f, f->CurrentGrid()->Rows() - 1, typedInNewRow);
+    } else {
+        ClickCell(f, 1, 1);  // open and leave the editor: 确 定 becomes enabled
+        QTest::keyClick(f->Text1, Qt::Key_Escape);
+    }
+    QVERIFY(f->Command4->isEnabled());
+    const auto before = GridRows(f->CurrentGrid());
+    Click(f->Command4);
+    QCOMPARE(data.column("鉴定单位", "鉴定单位"), stored);
+    QCOMPARE(GridRows(f->CurrentGrid()), before);
+    if (message.isEmpty()) {
+        QVERIFY(fake.messages.isEmpty());
+        QVERIFY(!f->Command4->isEnabled());
+    } else {
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].text, message);
+        QCOMPARE(fake.messages[0].title, QStringLiteral("鉴定单位维护"));
+        QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
+        QVERIFY(f->Command4->isEnabled());
+        QVERIFY(!f->EditorOpen());
+    }
+}
+
+enum class Fault { NameWiderThanColumn, NumberWiderThanColumn, ReadOnlyDatabase };
+Q_DECLARE_METATYPE(Fault)
+
+void TestFrmCode::failedRewriteKeepsTable_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("name wider than its column") << Fault::NameWiderThanColumn;
+    QTest::newRow("number wider than its column") << Fault::NumberWiderThanColumn;
+    QTest::newRow("read-only database") << Fault::ReadOnlyDatabase;
+}
+
+// The rewrite fails on a later row, after earlier rows were deleted and re-added: the table must hold
+// exactly what it held, the grid keeps its content and 确 定 can be tried again.
+void TestFrmCode::failedRewriteKeepsTable() {
+    QFETCH(Fault, fault);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("项目分类", {"甲", "乙", "丙"});
+    frmCode* f = OpenForm(1);
+    FlexGrid* g = f->CurrentGrid();
+    sqlite3* h = f->DataI[1]->recordset()->database()->handle();
+    switch (fault) {
+        case Fault::NameWiderThanColumn:  // 12 characters in a 10-character column
+            g->SetTextMatrix(3, 1, QStringLiteral("一二三四五六七八九十一二"));
+            break;
+        case Fault::NumberWiderThanColumn:  // 编号 holds 4 characters
+            g->SetRow(3);
+            g->SetCol(0);
+            g->setFocus();
+            QTest::keyClick(g, Qt::Key_5);
+            f->Text1->selectAll();
+            TypeText(f->Text1, "12345");
+            QTest::keyClick(f->Text1, Qt::Key_Return);
+            break;
+        case Fault::ReadOnlyDatabase:
+            QVERIFY(Exec(h, "PRAGMA query_only=1"));
+            break;
+    }
+    Click(f->Command1);
+    TypeName(f, 4, "丁");
+    const auto before = GridRows(g);
+    Click(f->Command4);
+    QCOMPARE(fake.texts(), QStringList{kUpdateError});
+    QCOMPARE(fake.messages[0].title, QStringLiteral("项目分类维护"));
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3"}));
+    QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙"}));
+    QCOMPARE(GridRows(g), before);
+    QVERIFY(f->Command4->isEnabled());
+
+    // Mended, the same window writes the table.
+    switch (fault) {
+        case Fault::NameWiderThanColumn:
+            TypeName(f, 3, "丙");
+            break;
+        case Fault::NumberWiderThanColumn:
+            g->SetTextMatrix(3, 0, "3");
+            break;
+        case Fault::ReadOnlyDatabase:
+            QVERIFY(Exec(h, "PRAGMA query_only=0"));
+            break;
+    }
+    Click(f->Command4);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙", "丁"}));
+}
+
+void TestFrmCode::editsKeptPerTab() {
+    FakePlatform fake;
+    TestDataDir data;
+    frmCode* f = OpenForm(1);
+    Click(f->Command1);
+    TypeName(f, 1, "甲");
+    QTest::keyClick(f->CurrentGrid(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(f->TableIndex, 2);
+    Click(f->Command1);
+    TypeName(f, 1, "乙");
+    Click(f->Command4);
+    QCOMPARE(data.column("成果分类", "成果分类"), QStringList{"乙"});
+    QCOMPARE(data.count("项目分类"), 0);
+    // Back on tab 1 by a click on its tab: its edit is still in its grid.
+    QTest::mouseClick(f->tbsOptions, Qt::LeftButton, {}, f->tbsOptions->tabRect(0).center());
+    QCOMPARE(f->TableIndex, 1);
+    QVERIFY(f->MSFlexGrid[1]->isVisible());
+    QVERIFY(!f->MSFlexGrid[2]->isVisible());
+    QCOMPARE(GridRows(f->MSFlexGrid[1]), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestFrmCode::ctrlTabSelectsNextTab_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("to");
+    QTest::newRow("1 -> 2") << 1 << int(Qt::ControlModifier) << 2;
+    QTest::newRow("4 -> 5") << 4 << int(Qt::ControlModifier) << 5;
+    QTest::newRow("5 -> 1") << 5 << int(Qt::ControlModifier) << 1;
+    QTest::newRow("plain Tab") << 2 << int(Qt::NoModifier) << 2;
+    QTest::newRow("Ctrl+Alt+Tab") << 2 << int(Qt::ControlModifier | Qt::AltModifier) << 2;
+}
+
+void TestFrmCode::ctrlTabSelectsNextTab() {
+    QFETCH(int, from);
+    QFETCH(int, modifiers);
+    QFETCH(int, to);
+    FakePlatform fake;
+    TestDataDir data;
+    frmCode* f = OpenForm(from);
+    f->Command1->setFocus();
+    QTest::keyClick(f->Command1, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f->TableIndex, to);
+    QCOMPARE(f->TableName, f->tbsOptions->tabText(to - 1));
+    QVERIFY(f->MSFlexGrid[to]->isVisible());
+    QVERIFY(f->Text2->toPlainText().contains("要删除某一“" + f->TableName + "”"));
+}
+
+void TestFrmCode::cancelWritesNothing() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("项目分类", {"甲"});
+    frmCode* f = OpenForm(1);
+    Click(f->Command1);
+    TypeName(f, 2, "乙");
+    f->SelectTab(2);
+    Click(f->Command1);
+    TypeName(f, 1, "丙");
+    Click(f->Command3);
+    QVERIFY(!f->isVisible());
+    QCOMPARE(f->result(), int(QDialog::Rejected));
+    for (int k = 1; k <= 5; ++k) QVERIFY(f->DataI[k]->recordset() == nullptr);
+    QCOMPARE(data.column("项目分类", "项目分类"), QStringList{"甲"});
+    QCOMPARE(data.count("成果分类"), 0);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestFrmCode::editorKeys_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("cell");  // the text of the edited cell afterwards
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("Esc drops") << 2 << int(Qt::Key_Escape) << "乙" << 2;
+    QTest::newRow("Enter writes") << 2 << int(Qt::Key_Return) << "戊" << 2;
+    QTest::newRow("keypad Enter writes") << 2 << int(Qt::Key_Enter) << "戊" << 2;
+    QTest::newRow("Down writes and moves") << 1 << int(Qt::Key_Down) << "戊" << 2;
+    QTest::newRow("Up writes and moves") << 3 << int(Qt::Key_Up) << "戊" << 2;
+    QTest::newRow("Up on row 1 stays") << 1 << int(Qt::Key_Up) << "戊" << 1;
+    QTest::newRow("Down on the last row stays") << 3 << int(Qt::Key_Down) << "戊" << 3;
+}
+
+void TestFrmCode::editorKeys() {
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(QString, cell);
+    QFETCH(int, rowAfter);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("奖励等级", {"甲", "乙", "丙"});
+    frmCode* f = OpenForm(3);
+    FlexGrid* g = f->CurrentGrid();
+    ClickCell(f, row, 1);
+    QVERIFY(f->EditorOpen());
+    f->Text1->selectAll();
+    TypeText(f->Text1, "戊");
+    QTest::keyClick(f->Text1, Qt::Key(key));
+    QVERIFY(!f->EditorOpen());
+    QVERIFY(f->isVisible());  // neither Esc nor Enter closes the window
+    QCOMPARE(g->TextMatrix(row, 1), cell);
+    QCOMPARE(g->Row(), rowAfter);
+    QVERIFY(g->hasFocus());
+    for (int k = 1; k <= 5; ++k) QCOMPARE(f->MSFlexGrid[k]->ScrollBars(), 3);
+    QCOMPARE(data.column("奖励等级", "奖励等级"), (QStringList{"甲", "乙", "丙"}));
+}
+
+void TestFrmCode::editorLaidOverCell() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("项目分类", {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛"});  // 9 grid rows
+    frmCode* f = OpenForm(1);
+    FlexGrid* g = f->CurrentGrid();
+    const int wide = Vb::RoundHalfEven(g->Width() * 0.865);
+    const int narrow = Vb::RoundHalfEven(g->Width() * 0.825);
+
+    ClickCell(f, 2, 0);  // a 编号 cell: no editor, but room for the scroll bar
+    QVERIFY(!f->EditorOpen());
+    QCOMPARE(g->ColWidth(1), narrow);
+    QVERIFY(!f->Command2->isEnabled());
+
+    ClickCell(f, 2, 1);
+    QVERIFY(f->EditorOpen());
+    QVERIFY(f->Text1->hasFocus());
+    QCOMPARE(f->Text1->text(), QStringLiteral("乙"));
+    QCOMPARE(f->Text1->font().pointSizeF(), g->FontSize() - 2);
+    QCOMPARE(f->Text1->font().family(), g->FontName());
+    QCOMPARE(f->Text1->pos(),
+             QPoint(Vb::Px(Vb::Twips(g->x()) + g->CellLeft()), Vb::Px(Vb::Twips(g->y()) + g->CellTop())));
+    QCOMPARE(f->Text1->size(), QSize(Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight())));
+    for (int k = 1; k <= 5; ++k) {
+        QCOMPARE(f->MSFlexGrid[k]->ScrollBars(), 0);
+        QCOMPARE(f->MSFlexGrid[k]->ColWidth(1), Vb::RoundHalfEven(f->MSFlexGrid[k]->Width() * 0.865));
+    }
+    QCOMPARE(g->ColWidth(1), wide);
+    QVERIFY(f->Command2->isEnabled());
+    QVERIFY(f->Command4->isEnabled());
+
+    f->Text1->selectAll();
+    TypeText(f->Text1, "一二三四五六七八九十壹");  // an 11th character cannot be typed
+    QCOMPARE(f->Text1->text(), QStringLiteral("一二三四五六七八九十"));
+
+    // A click on another cell commits the text into the cell that was left.
+    ClickCell(f, 4, 1);
+    QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("一二三四五六七八九十"));
+    QCOMPARE(f->Text1->text(), QStringLiteral("丁"));
+    QTest::keyClick(f->Text1, Qt::Key_Escape);
+    QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("丁"));
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestFrmCode::keyOnNumberCell_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("number") << "7"
+                            << "7";
+    QTest::newRow("leading zeros") << "0042"
+                                   << "42";
+    QTest::newRow("not a number") << "abc"
+                                  << "0";
+    QTest::newRow("number then text") << "12号"
+                                      << "12";
+    QTest::newRow("blanks inside") << " 4 2"
+                                   << "42";
+    QTest::newRow("decimal") << "1.5"
+                             << "1.5";
+    QTest::newRow("empty") << ""
+                           << "0";
+}
+
+void TestFrmCode::keyOnNumberCell() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("奖励部门", {"甲", "乙"});
+    frmCode* f = OpenForm(4);
+    FlexGrid* g = f->CurrentGrid();
+    g->SetRow(2);
+    g->SetCol(0);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Q);  // any character key opens the editor on the current cell
+    QVERIFY(f->EditorOpen());
+    QCOMPARE(f->Text1->text(), QStringLiteral("2"));  // the key itself is not typed
+    f->Text1->selectAll();
+    f->Text1->del();
+    TypeText(f->Text1, typed);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    QCOMPARE(g->TextMatrix(2, 0), typed);
+    Click(f->Command4);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.column("奖励部门", "编号"), (QStringList{"1", stored}));
+    QCOMPARE(data.column("奖励部门", "奖励部门"), (QStringList{"甲", "乙"}));
+}
+
+void TestFrmCode::namesStoredAsTyped() {
+    FakePlatform fake;
+    TestDataDir data;
+    frmCode* f = OpenForm(2);
+    const QStringList names = {" 甲", "乙 ", "乙 ", "  丙  "};  // blanks kept, duplicates allowed
+    for (int i = 0; i < names.size(); ++i) {
+        Click(f->Command1);
+        TypeName(f, i + 1, names[i]);
+    }
+    Click(f->Command4);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.column("成果分类", "成果分类"), names);
+    QCOMPARE(data.column("成果分类", "编号"), (QStringList{"1", "2", "3", "4"}));
+}
+
+void TestFrmCode::unreadableDatabase() {
+    FakePlatform fake;
+    TestDataDir data(false);
+    const QByteArray junk(4096, 'x');
+    {
+        QFile file(data.dbPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(junk);
+    }
+    frmCode* f = OpenForm(1);
+    QCOMPARE(fake.texts(), QStringList{"系统维护初始化错误！"});
+    QCOMPARE(fake.messages[0].title, QStringLiteral("维护"));
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
+    // The window stays usable; nothing is written over the file.
+    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "项目分类"}}));
+    Click(f->Command1);
+    TypeName(f, 1, "甲");
+    Click(f->Command4);
+    QCOMPARE(fake.texts().last(), kUpdateError);
+    QCOMPARE(fake.messages.last().title, QStringLiteral("项目分类维护"));
+    QVERIFY(f->Command4->isEnabled());
+    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
+    QFile file(data.dbPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), junk);
+    Click(f->Command3);
+    QVERIFY(!f->isVisible());
+}
+
+void TestFrmCode::missingTableIsRecreated() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("项目分类", {"甲"});
+    QVERIFY(Exec(data.db()->handle(), "DROP TABLE 奖励部门"));
+    frmCode* f = OpenForm(4);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "奖励部门"}}));
+    QCOMPARE(GridRows(f->MSFlexGrid[1]), (QList<QStringList>{{"编号", "项目分类"}, {"1", "甲"}}));
+    Click(f->Command1);
+    TypeName(f, 1, "乙");
+    Click(f->Command4);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.column("奖励部门", "奖励部门"), QStringList{"乙"});
+}
+
+void TestFrmCode::numberTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");  // NumberText(Val(text))
+    QTest::addColumn<QString>("next");   // Format000(Val(text) + 1)
+    QTest::newRow("header") << "编号"
+                            << "0"
+                            << "001";
+    QTest::newRow("padded") << "009"
+                            << "9"
+                            << "010";
+    QTest::newRow("signed") << "-3"
+                            << "-3"
+                            << "-002";
+    QTest::newRow("exponent") << "1e2"
+                              << "100"
+                              << "101";
+    QTest::newRow("hex") << "&H1F"
+                         << "31"
+                         << "032";
+    QTest::newRow("four digits") << "1234"
+                                 << "1234"
+                                 << "1235";
+    QTest::newRow("full-width digits") << "１２"
+                                       << "0"
+                                       << "001";
+}
+
+void TestFrmCode::numberTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(QString, next);
+    QCOMPARE(Codes::NumberText(Codes::Val(text)), value);
+    QCOMPARE(Codes::Format000(Codes::Val(text) + 1), next);
+}
+
+QTEST_MAIN(TestFrmCode)
+#include "tst_frmcode.moc"
