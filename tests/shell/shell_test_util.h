@@ -3,7 +3,9 @@
 
 #include "openers.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QKeyEvent>
 #include <QList>
 #include <QString>
 #include <sqlite3.h>
@@ -18,6 +20,16 @@ inline bool RunSql(const QString& dbPath, const QString& sql) {
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// Types text into a widget one character at a time, as key presses (any script, unlike keyClicks).
+inline void TypeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 // Registers a recording fake for every command name: each call is noted as "name arg", together
