@@ -1,0 +1,327 @@
+#include "crashharness.h"
+
+#include "engine.h"
+#include "schema.h"
+#include "writepaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <poll.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Crash {
+
+QString PathName(Path p) {
+    switch (p) {
+        case Path::EditRecord:
+            return QStringLiteral("edit record");
+        case Path::NewRecord:
+            return QStringLiteral("new record");
+        case Path::Photo:
+            return QStringLiteral("photo");
+        case Path::CodeRewrite:
+            return QStringLiteral("code table rewrite");
+        case Path::CodeRewriteNoTxn:
+            return QStringLiteral("code table rewrite WITHOUT transaction");
+        case Path::SchemaUpgrade:
+            return QStringLiteral("schema upgrade");
+    }
+    return {};
+}
+
+QList<Path> AllPaths() {
+    return {Path::EditRecord, Path::NewRecord, Path::Photo, Path::CodeRewrite, Path::SchemaUpgrade};
+}
+
+namespace {
+
+void Report(int index, int seq) {
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "C %d %d\n", index, seq);
+    // One write(2) per line: the parent may kill us right after it.
+    if (::write(1, line, n) != n) std::_Exit(3);
+}
+
+[[noreturn]] void Child(Path path, const QString& dataDir, int seq) {
+    const QString dbPath = Schema::DatabasePath(dataDir);
+    try {
+        if (path == Path::SchemaUpgrade) {
+            if (::write(1, "R\n", 2) != 2) std::_Exit(3);
+            Schema::CheckDatabase(dataDir);
+            Report(0, 1);
+            for (;;) ::pause();
+        }
+        auto db = Database::OpenDatabase(dbPath);
+        if (::write(1, "R\n", 2) != 2) std::_Exit(3);
+        for (;; ++seq) {
+            switch (path) {
+                case Path::EditRecord:
+                    WritePaths::EditRecord(*db, seq % WritePaths::BaseRecords, seq);
+                    break;
+                case Path::NewRecord:
+                    WritePaths::NewRecord(*db, seq);
+                    break;
+                case Path::Photo:
+                    WritePaths::SavePhoto(*db, seq % WritePaths::BaseRecords, seq);
+                    break;
+                case Path::CodeRewrite:
+                    WritePaths::RewriteCodes(*db, seq, true);
+                    break;
+                case Path::CodeRewriteNoTxn:
+                    WritePaths::RewriteCodes(*db, seq, false);
+                    break;
+                case Path::SchemaUpgrade:
+                    break;
+            }
+            Report(path == Path::NewRecord ? 0 : seq % WritePaths::BaseRecords, seq);
+        }
+    } catch (const EngineError& e) {
+        std::fprintf(stderr, "child: engine error %d %s\n", e.number(), e.description().toUtf8().constData());
+        std::_Exit(2);
+    }
+}
+
+struct Reported {
+    std::vector<std::pair<int, int>> commits;  // (index, seq)
+    bool ready = false;
+};
+
+void ParseLines(const QByteArray& data, Reported& r) {
+    for (const QByteArray& line : data.split('\n')) {
+        if (line == "R")
+            r.ready = true;
+        else if (line.startsWith("C ")) {
+            const auto parts = line.split(' ');
+            if (parts.size() == 3) r.commits.emplace_back(parts[1].toInt(), parts[2].toInt());
+        }
+    }
+}
+
+// Starts the child; returns its pid and the read end of its stdout pipe.
+pid_t Spawn(Path path, const QString& dataDir, int seq, int* readFd) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray p = QByteArray::number(static_cast<int>(path));
+    const QByteArray dir = QFile::encodeName(dataDir);
+    const QByteArray s = QByteArray::number(seq);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const char* argv[] = {exe.constData(), "--crash-child", p.constData(),
+                              dir.constData(), s.constData(),   nullptr};
+        ::execv(exe.constData(), const_cast<char* const*>(argv));
+        std::_Exit(127);
+    }
+    ::close(fds[1]);
+    *readFd = fds[0];
+    return pid;
+}
+
+// Reads what is available within timeoutMs (or until EOF when timeoutMs < 0).
+QByteArray ReadSome(int fd, int timeoutMs, bool* eof) {
+    QByteArray out;
+    char buf[4096];
+    for (;;) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int pr = ::poll(&pfd, 1, timeoutMs < 0 ? 10000 : timeoutMs);
+        if (pr <= 0) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            *eof = true;
+            break;
+        }
+        out.append(buf, n);
+        if (timeoutMs >= 0 && out.contains('\n')) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+void RunChildIfAsked(int argc, char** argv) {
+    if (argc < 5 || std::string(argv[1]) != "--crash-child") return;
+    QCoreApplication app(argc, argv);
+    Child(static_cast<Path>(std::atoi(argv[2])), QFile::decodeName(argv[3]), std::atoi(argv[4]));
+}
+
+Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
+    Result res;
+    QElapsedTimer clock;
+    clock.start();
+    std::mt19937 rng(seed);
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path();
+    const QString dbPath = Schema::DatabasePath(dataDir);
+    auto problem = [&](const QString& text) {
+        if (res.problems.size() < 8) res.problems << text;
+    };
+
+    std::map<int, int> lastReported;  // index -> highest seq reported committed
+    std::vector<int> newReported;     // seqs of new records reported committed
+    int nextSeq = WritePaths::BaseRecords + 1;
+    if (path != Path::SchemaUpgrade) WritePaths::MakeBase(dataDir);
+    if (path == Path::CodeRewrite || path == Path::CodeRewriteNoTxn) {
+        nextSeq = 2;
+        lastReported[0] = 1;
+    }
+
+    for (int k = 0; k < kills; ++k) {
+        if (path == Path::SchemaUpgrade) WritePaths::MakeOldSchema(dbPath);
+        QFile::remove(dbPath + QStringLiteral("-journal"));
+        int fd = -1;
+        const pid_t pid = Spawn(path, dataDir, nextSeq, &fd);
+        Reported rep;
+        bool eof = false;
+        // Wait for the child to be ready (its start-up is not the interesting part), then kill it at
+        // a random moment of its work.
+        QByteArray got;
+        QElapsedTimer wait;
+        wait.start();
+        while (!rep.ready && !eof && wait.elapsed() < 10000) {
+            got += ReadSome(fd, 100, &eof);
+            rep = {};
+            ParseLines(got, rep);
+        }
+        std::uniform_int_distribution<int> delay(0, maxDelayMs * 1000);
+        ::usleep(static_cast<useconds_t>(delay(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        got += ReadSome(fd, -1, &eof);
+        ::close(fd);
+        rep = {};
+        ParseLines(got, rep);
+        ++res.kills;
+        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+            problem(QStringLiteral("kill %1: the child ended by itself (status %2)").arg(k).arg(status));
+            ++res.lostCommits;  // counted as a failure: the harness did not test anything
+        }
+        res.committedReported += static_cast<int>(rep.commits.size());
+        for (auto [index, seq] : rep.commits) {
+            if (path == Path::NewRecord)
+                newReported.push_back(seq);
+            else
+                lastReported[index] = std::max(lastReported[index], seq);
+        }
+
+        // Check the file as the next start of the program would find it.
+        const WritePaths::FileState fs = WritePaths::ReadFile(dbPath);
+        if (!fs.opened || fs.integrity != QLatin1String("ok")) {
+            ++res.integrityErrors;
+            problem(QStringLiteral("kill %1: integrity: %2").arg(k).arg(fs.integrity));
+            continue;
+        }
+        int maxSeq = nextSeq - 1;
+        for (const auto& r : fs.records) {
+            if (!r.seq || !r.problem.isEmpty()) {
+                ++res.partialRecords;
+                problem(QStringLiteral("kill %1: %2").arg(k).arg(r.problem));
+            }
+            if (r.seq) maxSeq = std::max(maxSeq, *r.seq);
+            if (r.photoSeq) maxSeq = std::max(maxSeq, *r.photoSeq);
+        }
+        switch (path) {
+            case Path::EditRecord:
+            case Path::Photo:
+                for (auto [index, seq] : lastReported) {
+                    const auto& r = fs.records.at(index);
+                    const int have = path == Path::Photo ? r.photoSeq.value_or(-1) : r.seq.value_or(-1);
+                    if (have < seq) {
+                        ++res.lostCommits;
+                        problem(QStringLiteral("kill %1: record %2 holds write %3, %4 was committed")
+                                    .arg(k)
+                                    .arg(index)
+                                    .arg(have)
+                                    .arg(seq));
+                    }
+                }
+                break;
+            case Path::NewRecord: {
+                std::vector<int> present;
+                for (const auto& r : fs.records)
+                    if (r.seq) present.push_back(*r.seq);
+                for (int s : newReported) {
+                    if (std::count(present.begin(), present.end(), s) != 1) {
+                        ++res.lostCommits;
+                        problem(QStringLiteral("kill %1: new record %2 committed but found %3 times")
+                                    .arg(k)
+                                    .arg(s)
+                                    .arg(std::count(present.begin(), present.end(), s)));
+                    }
+                }
+                newReported.clear();
+                for (int s : present)
+                    if (s > WritePaths::BaseRecords)
+                        newReported.push_back(s);  // must survive later kills too
+                break;
+            }
+            case Path::CodeRewrite:
+            case Path::CodeRewriteNoTxn:
+                if (!fs.codeGen) {
+                    ++res.halfRewritten;
+                    problem(
+                        QStringLiteral("kill %1: code table half rewritten: %2").arg(k).arg(fs.codeProblem));
+                    // Start the next round from a whole table again.
+                    auto db = Database::OpenDatabase(dbPath);
+                    WritePaths::RewriteCodes(*db, maxSeq + 1, true);
+                    maxSeq += 1;
+                    lastReported[0] = maxSeq;
+                } else {
+                    if (*fs.codeGen < lastReported[0]) {
+                        ++res.lostCommits;
+                        problem(QStringLiteral("kill %1: code table at generation %2, %3 was committed")
+                                    .arg(k)
+                                    .arg(*fs.codeGen)
+                                    .arg(lastReported[0]));
+                    }
+                    maxSeq = std::max(maxSeq, *fs.codeGen);
+                }
+                break;
+            case Path::SchemaUpgrade: {
+                const bool reportedDone = !rep.commits.empty();
+                if (fs.records.size() != 500) {
+                    ++res.lostCommits;
+                    problem(QStringLiteral("kill %1: %2 rows after the kill").arg(k).arg(fs.records.size()));
+                }
+                if (reportedDone && (fs.recordColumns.size() != 14 || fs.tables.size() < 7)) {
+                    ++res.lostCommits;
+                    problem(
+                        QStringLiteral("kill %1: upgrade reported done but the schema is incomplete").arg(k));
+                }
+                // The next start's check must complete the file without losing a row.
+                Schema::CheckDatabase(dataDir);
+                const WritePaths::FileState after = WritePaths::ReadFile(dbPath);
+                if (after.integrity != QLatin1String("ok") || after.recordColumns.size() != 14 ||
+                    after.tables.size() < 7 || after.records.size() != 500) {
+                    ++res.incompleteUpgrade;
+                    problem(
+                        QStringLiteral("kill %1: after the next check: %2 columns, %3 tables, %4 rows, %5")
+                            .arg(k)
+                            .arg(after.recordColumns.size())
+                            .arg(after.tables.size())
+                            .arg(after.records.size())
+                            .arg(after.integrity));
+                }
+                break;
+            }
+        }
+        nextSeq = maxSeq + 1;
+    }
+    res.seconds = clock.elapsed() / 1000.0;
+    return res;
+}
+
+}  // namespace Crash

@@ -1,0 +1,46 @@
+// Killed writers: runs one write path in a child process (this same executable, started again with
+// --crash-child), kills it with SIGKILL at a random moment, reopens the file and checks it against
+// the writes the child reported as committed (one line on a pipe after each commit returned).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Crash {
+
+enum class Path {
+    EditRecord,        // Edit/Update of a record, all fields
+    NewRecord,         // AddNew/Update
+    Photo,             // a record's photo
+    CodeRewrite,       // delete all + add all of a code table, in one transaction
+    CodeRewriteNoTxn,  // the same without its transaction: the check must find half-rewritten tables
+    SchemaUpgrade,     // the schema check completing an older file
+};
+QString PathName(Path p);
+QList<Path> AllPaths();
+
+struct Result {
+    int kills = 0;
+    int committedReported = 0;  // commits the children reported in all
+    int integrityErrors = 0;
+    int lostCommits = 0;        // reported as committed but missing afterwards
+    int partialRecords = 0;     // a record whose fields come from different writes, or a damaged photo
+    int halfRewritten = 0;      // a code table that is neither the old nor the new generation
+    int incompleteUpgrade = 0;  // the schema not complete after the next check, or rows lost
+    QStringList problems;       // the first few, for the report
+    double seconds = 0;
+    bool ok() const {
+        return integrityErrors == 0 && lostCommits == 0 && partialRecords == 0 && halfRewritten == 0 &&
+               incompleteUpgrade == 0;
+    }
+};
+
+// Runs kills rounds of path in a fresh temporary folder. maxDelayMs bounds the random time between
+// the child's start of work and the kill.
+Result Run(Path path, int kills, unsigned seed, int maxDelayMs = 40);
+
+// When argv asks for a child (--crash-child <path> <data dir> <first seq>), runs it and never
+// returns; otherwise returns and the caller goes on as usual.
+void RunChildIfAsked(int argc, char** argv);
+
+}  // namespace Crash
