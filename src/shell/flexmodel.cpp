@@ -304,7 +304,7 @@ void FlexModel::flush() {
         emit headerDataChanged(Qt::Horizontal, bc1 - fixedCols_, c2 - fixedCols_);
     if (fixedCols_ > 0 && c1 < fixedCols_ && br1 <= r2)
         emit headerDataChanged(Qt::Vertical, br1 - fixedRows_, r2 - fixedRows_);
-    if (r1 < fixedRows_ && c1 < fixedCols_) emit headerDataChanged(Qt::Horizontal, 0, -1);  // the corner
+    if (r1 < fixedRows_ && c1 < fixedCols_) emit cornerChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

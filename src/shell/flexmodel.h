@@ -103,6 +103,8 @@ class FlexModel : public QAbstractTableModel {
     // Before/after a refill: the grid keeps its column widths across the reset.
     void aboutToRefill();
     void refilled();
+    // The cell where the fixed row and column meet changed (it is neither header's data).
+    void cornerChanged();
 
   private:
     struct Page {

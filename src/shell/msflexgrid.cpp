@@ -492,7 +492,7 @@ MSFlexGrid::MSFlexGrid(QWidget* parent) : QTableView(parent), d(std::make_unique
         d->repaint();
     });
     connect(d->model, &QAbstractItemModel::columnsInserted, this, [this] { d->applyWidths(); });
-    connect(d->model, &QAbstractItemModel::headerDataChanged, this, [this] { d->corner->update(); });
+    connect(d->model, &FlexModel::cornerChanged, this, [this] { d->corner->update(); });
     d->syncView();
 }
 

@@ -316,9 +316,138 @@ void TestGrid::fixedPartsStayWhenScrolling() {
     QCOMPARE(plain->TextMatrix(1, 0), QStringLiteral("1,0"));
 }
 
-void TestGrid::binding() { QSKIP("binding tests need the store"); }
+namespace {
+// A data source over 科研成果 (or a query) of the test's data folder, opened.
+std::unique_ptr<DataControl> OpenSource(TestDataDir& data,
+                                        const QString& source = QStringLiteral("科研成果")) {
+    auto dc = std::make_unique<DataControl>();
+    dc->SetDatabaseName(data.dbPath());
+    dc->SetRecordSource(source);
+    return dc;
+}
+}  // namespace
 
-void TestGrid::bindingLargeSourceSortAndOverrides() { QSKIP("binding tests need the store"); }
+void TestGrid::binding() {
+    TestDataDir data;
+    data.addRecord({{"成果名称", "采油新工艺"}, {"奖金总额", 1500}, {"获奖时间", "2003-5-7"}});
+    data.addRecord({{"成果名称", "注水方法"}, {"奖金总额", 200}});
+    data.addRecord({{"成果名称", "地质研究"}, {"奖金总额", 12.5}});
+    auto dc = OpenSource(data);
+    MSFlexGrid g;
+    QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    g.SetDataSource(dc.get());
+    dc->Refresh();
+
+    // Row 0: field names from the first non-fixed column on; one row per record; Rows/Cols follow.
+    QCOMPARE(g.Rows(), 4);
+    QCOMPARE(g.Cols(), 1 + 14);
+    QCOMPARE(g.TextMatrix(0, 0), QString());
+    QCOMPARE(g.TextMatrix(0, 1), QStringLiteral("成果名称"));
+    QCOMPARE(g.TextMatrix(0, 14), QStringLiteral("成果照片"));
+    QCOMPARE(Column(&g, 1).mid(1), QStringList({"采油新工艺", "注水方法", "地质研究"}));
+    const int amount = 9, awarded = 6;
+    QCOMPARE(g.TextMatrix(0, amount), QStringLiteral("奖金总额"));
+    QCOMPARE(g.TextMatrix(1, awarded), QStringLiteral("2003-05-07"));
+    QCOMPARE(g.TextMatrix(1, 14), QString());  // the picture column shows nothing
+    QCOMPARE(g.Row(), 1);
+    QCOMPARE(g.Col(), 1);
+
+    // What the program writes overrides the bound values and never reaches the table.
+    g.SetTextMatrix(0, 0, "序号");
+    for (int i = 1; i <= 3; ++i) g.SetTextMatrix(i, 0, QString::number(i));
+    g.SetTextMatrix(2, 1, "改写");
+    QCOMPARE(g.TextMatrix(2, 1), QStringLiteral("改写"));
+    QCOMPARE(data.column("科研成果", "成果名称"), QStringList({"采油新工艺", "注水方法", "地质研究"}));
+
+    // Sorting a bound numeric column compares numbers; row numbers and written cells move along.
+    g.SetCol(amount);
+    g.SetSort(MSFlexGrid::SortAscending);
+    QCOMPARE(Column(&g, amount).mid(1), QStringList({"12.5", "200", "1500"}));
+    QCOMPARE(Column(&g, 1).mid(1), QStringList({"地质研究", "改写", "采油新工艺"}));
+    QCOMPARE(Column(&g, 0), QStringList({"序号", "3", "2", "1"}));
+    g.SetCol(1);
+    g.SetSort(MSFlexGrid::SortAscending);  // pinyin: 采 cai < 地 di < 改 gai
+    QCOMPARE(Column(&g, 1).mid(1), QStringList({"采油新工艺", "地质研究", "改写"}));
+
+    // Rows shrink and grow: appended rows are empty, not the records again.
+    g.SetRows(2);
+    g.SetRows(4);
+    QCOMPARE(Column(&g, 1), QStringList({"成果名称", "采油新工艺", "", ""}));
+
+    // A refresh refills from the source: written cells and the order are gone.
+    data.addRecord({{"成果名称", "钻井"}});
+    dc->Refresh();
+    QCOMPARE(g.Rows(), 5);
+    QCOMPARE(Column(&g, 1).mid(1), QStringList({"采油新工艺", "注水方法", "地质研究", "钻井"}));
+    QCOMPARE(Column(&g, 0), QStringList(5, QString()));
+
+    // A query narrows the rows; a query without matches leaves the header row.
+    dc->SetRecordSource("SELECT * FROM 科研成果 WHERE 奖金总额 >= 200");
+    dc->Refresh();
+    QCOMPARE(Column(&g, 1), QStringList({"成果名称", "采油新工艺", "注水方法"}));
+    dc->SetRecordSource("SELECT * FROM 科研成果 WHERE 奖金总额 > 99999");
+    dc->Refresh();
+    QCOMPARE(g.Rows(), 1);
+    QCOMPARE(g.TextMatrix(0, 1), QStringLiteral("成果名称"));
+
+    // A grid without a fixed column shows field 0 in column 0 (the code tables).
+    data.addCodes("项目分类", {"科研", "生产"});
+    auto codes = OpenSource(data, "项目分类");
+    MSFlexGrid c;
+    c.SetFixedCols(0);
+    c.SetDataSource(codes.get());
+    codes->Refresh();
+    QCOMPARE(c.Cols(), 2);
+    QCOMPARE(Column(&c, 0), QStringList({"编号", "1", "2"}));
+    QCOMPARE(Column(&c, 1), QStringList({"项目分类", "科研", "生产"}));
+    // Closing the source empties the grid to a header row.
+    codes->Close();
+    QCOMPARE(c.Rows(), 1);
+}
+
+// A source larger than the page cache: values come in pages, written cells survive scrolling,
+// and a sort over the whole source works.
+void TestGrid::bindingLargeSourceSortAndOverrides() {
+    TestDataDir data;
+    const int n = 5000;
+    data.addRecords(n);
+    auto dc = OpenSource(data);
+    MSFlexGrid g;
+    QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    g.resize(800, 400);
+    g.SetDataSource(dc.get());
+    dc->Refresh();
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.Rows(), n + 1);
+    g.SetTextMatrix(0, 0, "序号");
+    g.SetTextMatrix(4000, 0, "written");
+    g.SetTextMatrix(4000, 2, "also");
+    // Read every row (many pages, most of them evicted again), scrolling the view along.
+    for (int r = 1; r <= n; r += 97) {
+        QCOMPARE(g.TextMatrix(r, 1), QStringLiteral("成果%1").arg(r));
+        g.scrollTo(g.model()->index(r - 1, 0));
+    }
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QCOMPARE(g.TextMatrix(4000, 0), QStringLiteral("written"));
+    QCOMPARE(g.TextMatrix(4000, 1), QStringLiteral("成果4000"));
+    QCOMPARE(g.TextMatrix(4000, 2), QStringLiteral("also"));
+    QCOMPARE(g.TextMatrix(n, 1), QStringLiteral("成果%1").arg(n));
+
+    // Descending by name: "成果999" > "成果5000" > ... as text; row 4000 travels with its cells.
+    g.SetCol(1);
+    g.SetSort(MSFlexGrid::SortDescending);
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("成果999"));
+    QCOMPARE(g.TextMatrix(n, 1), QStringLiteral("成果1"));
+    int moved = -1;
+    for (int r = 1; r <= n; ++r)
+        if (g.TextMatrix(r, 1) == QStringLiteral("成果4000")) moved = r;
+    QVERIFY(moved > 0);
+    QCOMPARE(g.TextMatrix(moved, 0), QStringLiteral("written"));
+    QCOMPARE(g.TextMatrix(moved, 2), QStringLiteral("also"));
+    QCOMPARE(g.TextMatrix(0, 0), QStringLiteral("序号"));
+}
 
 QTEST_MAIN(TestGrid)
 #include "tst_grid.moc"
