@@ -183,7 +183,7 @@ bool MakePicturePart(const QByteArray& data, PicturePart* part) {
     }
     // The picture's own size: pixels at its stated resolution, 96 dpi when it states none.
     auto dpi = [](int dotsPerMeter) {
-        const double d = dotsPerMeter * 0.0254;
+        const double d = qRound(dotsPerMeter * 0.0254);  // files keep dots per metre: 3780 is 96 dpi
         return d >= 10 && d <= 4800 ? d : 96.0;
     };
     const double emuPerInch = 914400.0;

@@ -159,9 +159,10 @@ void TestWhereClause::engineFinds_data() {
                                                        {AND, "鉴定时间", LT, "2004-06-01"}}
                                 << QStringList{"r1"};
     QTest::newRow("number") << QList<ConditionRow>{{"", "奖金总额", GT, "1000"}} << QStringList{"r2", "r4"};
-    // AND binds tighter: r1 OR (r2 AND amount > 5000) = r1 only, r2 has 2000.
-    QTest::newRow("and before or") << QList<ConditionRow>{{"", "成果名称", EQ, "r1"},
-                                                          {OR, "成果名称", EQ, "r2"},
+    // AND binds tighter: r1 OR (r2 AND amount > 5000) = r1 only, r2 has 2000; the other grouping
+    // would find nothing.
+    QTest::newRow("and before or") << QList<ConditionRow>{{"", "项目人员", EQ, "张三"},
+                                                          {OR, "项目人员", EQ, "O'Neil"},
                                                           {AND, "奖金总额", GT, "5000"}}
                                    << QStringList{"r1"};
 }

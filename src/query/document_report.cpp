@@ -1,0 +1,43 @@
+// 单项输出: the award sheet of the query window's current record.
+#include "document.h"
+
+#include "engine.h"
+#include "frmquery.h"
+#include "modvurn.h"
+#include "msflexgrid.h"
+#include "platform.h"
+
+#include <QTextEdit>
+
+void WriteRecordDocument(FrmQuery* form) {
+    Recordset* rs = form ? form->Records() : nullptr;
+    if (!rs || rs->RecordCount() == 0 || rs->Bof() || rs->Eof()) {
+        MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, FrmQuery::Caption, form);
+        return;
+    }
+
+    // The current record's row: the window keeps the grid's selection on it.
+    MSFlexGrid* grid = form->MSFlexGrid1;
+    const int s = rs->AbsolutePosition() + 1;
+    AwardSheet sheet;
+    sheet.name = grid->TextMatrix(s, 1).trimmed();
+    const int lastCol = std::min(13, grid->Cols() - 1);
+    for (int c = lastCol; c >= 0; --c) {  // the first column with a header wins
+        const QString header = grid->TextMatrix(0, c);
+        sheet.values[header] = grid->TextMatrix(s, c).trimmed();
+    }
+    sheet.summary = form->RichTextBox1->toPlainText();
+    sheet.picture = form->ShownPictureBytes();
+    sheet.unit = ModVurn::UnitName;
+    sheet.date = platform().Now().date();
+
+    const QString path = AwardDocument::NewDocumentPath(sheet.name);
+    QString error;
+    if (!AwardDocument::Write(sheet, path, &error)) {
+        MsgBox(error, MsgIcon::Critical, ModVurn::ProductName, form);
+        return;
+    }
+    if (!platform().OpenDocument(path))
+        MsgBox(QStringLiteral("无法打开文档，文档已保存在：") + path, MsgIcon::Critical, ModVurn::ProductName,
+               form);
+}
