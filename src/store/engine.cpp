@@ -1037,6 +1037,33 @@ std::vector<QStringList> Recordset::ReadRowTexts(int first, int count) const {
     return out;
 }
 
+std::vector<QString> Recordset::ReadFieldTexts(int field) const {
+    if (!d->open) Throw(EngineErr::ObjectClosed);
+    if (field < 0 || field >= int(d->fields.size())) Throw(EngineErr::NoSuchField);
+    const FieldDef& f = d->fields[field];
+    const int n = d->count();
+    std::vector<QString> out(n);
+    if (n == 0 || f.type == FieldType::Image) return out;
+    // Records by row id, so that one scan in rowid order can hand each row to its position(s).
+    std::vector<std::pair<qint64, int>> order(n);
+    for (int i = 0; i < n; ++i) order[i] = {d->ids[i], i};
+    std::sort(order.begin(), order.end());
+    Stmt st(d->h(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                        .arg(Dialect::QuoteName(f.name), Dialect::QuoteName(d->table)));
+    sqlite3_bind_int64(st.get(), 1, order.front().first);
+    sqlite3_bind_int64(st.get(), 2, order.back().first);
+    size_t k = 0;
+    while (k < order.size() && st.step()) {
+        const qint64 id = sqlite3_column_int64(st.get(), 0);
+        while (k < order.size() && order[k].first < id) ++k;
+        if (k < order.size() && order[k].first == id) {
+            const QString text = Convert::DisplayText(Present(f, st.get(), 1));
+            for (; k < order.size() && order[k].first == id; ++k) out[order[k].second] = text;
+        }
+    }
+    return out;
+}
+
 qint64 Recordset::RowId(int index) const {
     if (!d->open) Throw(EngineErr::ObjectClosed);
     if (index < 0 || index >= d->count()) Throw(EngineErr::NoCurrentRecord);

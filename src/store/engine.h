@@ -152,6 +152,10 @@ class Recordset {
     // For bound grids: the values of rows [first, first+count) as display texts, without reading
     // any picture (a picture column gives an empty text). One query per call.
     std::vector<QStringList> ReadRowTexts(int first, int count) const;
+    // For sorting a bound grid: the display texts of one field for every record, in this
+    // recordset's order, read in one pass that touches no other column (a picture field gives
+    // empty texts). 3265 for a field out of range.
+    std::vector<QString> ReadFieldTexts(int field) const;
     // The row id of record i (0-based) in this recordset's order.
     qint64 RowId(int index) const;
     const QString& Source() const;
