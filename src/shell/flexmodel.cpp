@@ -444,28 +444,21 @@ QString FlexModel::boundText(int row, int col) const {
 }
 
 std::vector<std::vector<QString>> FlexModel::readFieldColumns(const std::vector<int>& fields) const {
-    std::vector<std::vector<QString>> out(fields.size(), std::vector<QString>(recordCount_));
+    std::vector<std::vector<QString>> out(fields.size());
     Recordset* rs = liveRecordset();
-    constexpr int Chunk = 2048;
-    for (int first = 0; first < recordCount_; first += Chunk) {
-        const int count = std::min(Chunk, recordCount_ - first);
-        std::vector<QStringList> rows;
+    for (size_t i = 0; i < fields.size(); ++i) {
         if (rs) {
             try {
-                rows = rs->ReadRowTexts(first, count);
+                out[i] = rs->ReadFieldTexts(fields[i]);  // one pass over the table, this field only
             } catch (const EngineError&) {
-                rows.clear();
+                out[i].clear();
             }
         }
-        if (rows.empty()) {
-            // Fall back to what the page cache holds (a snapshot of a source closed since).
-            for (int k = first; k < first + count; ++k)
-                if (const QStringList* t = recordTexts(k))
-                    for (size_t i = 0; i < fields.size(); ++i) out[i][k] = t->value(fields[i]);
-            continue;
-        }
-        for (int k = 0; k < int(rows.size()) && k < count; ++k)
-            for (size_t i = 0; i < fields.size(); ++i) out[i][first + k] = rows[k].value(fields[i]);
+        if (int(out[i].size()) == recordCount_) continue;
+        // The source is gone or failed: what the page cache still holds (a snapshot).
+        out[i].assign(recordCount_, QString());
+        for (int k = 0; k < recordCount_; ++k)
+            if (const QStringList* t = recordTexts(k)) out[i][k] = t->value(fields[i]);
     }
     return out;
 }

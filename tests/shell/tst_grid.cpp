@@ -385,6 +385,9 @@ void TestGrid::binding() {
     dc->SetRecordSource("SELECT * FROM 科研成果 WHERE 奖金总额 >= 200");
     dc->Refresh();
     QCOMPARE(Column(&g, 1), QStringList({"成果名称", "采油新工艺", "注水方法"}));
+    g.SetCol(1);
+    g.SetSort(MSFlexGrid::SortDescending);  // sorting a query's records reads only those
+    QCOMPARE(Column(&g, 1), QStringList({"成果名称", "注水方法", "采油新工艺"}));
     dc->SetRecordSource("SELECT * FROM 科研成果 WHERE 奖金总额 > 99999");
     dc->Refresh();
     QCOMPARE(g.Rows(), 1);
