@@ -126,12 +126,42 @@ void FrmSort::Form_Load() {
     Listing::OpenSource(Data1, this);
     RecordGridLayout(MSFlexGrid1, Listing::RecordCount(Data1), true);
 
-    if (ModVurn::QueryWhere.isEmpty()) return;
+    if (ModVurn::QueryWhere.isEmpty()) {
+        ResetRowRecords();
+        return;
+    }
     // Only the records that match the query window's condition. A condition the engine rejects
     // shows its error and leaves an empty table rather than all records under a false title.
     Data1->SetRecordSource(QStringLiteral("SELECT * FROM 科研成果 WHERE ") + ModVurn::QueryWhere);
     Listing::OpenSource(Data1, this);
     SortOrder = 2;
+    ResetRowRecords();
+}
+
+void FrmSort::ResetRowRecords() {
+    const int n = Listing::RecordCount(Data1);
+    rowRecords_.resize(size_t(n) + 1);
+    for (int r = 0; r <= n; ++r) rowRecords_[size_t(r)] = r - 1;
+}
+
+void FrmSort::FollowSort() {
+    // Column 0 still holds the numbers the rows had before the sort: row r came from row old.
+    const int n = int(rowRecords_.size()) - 1;
+    if (n < 0 || MSFlexGrid1->Rows() != n + 1) {
+        rowRecords_.clear();
+        return;
+    }
+    std::vector<int> next(rowRecords_.size(), -1);
+    for (int r = 1; r <= n; ++r) {
+        bool ok = false;
+        const int old = MSFlexGrid1->TextMatrix(r, 0).toInt(&ok);
+        if (!ok || old < 1 || old > n) {
+            rowRecords_.clear();  // the report falls back to reading the grid
+            return;
+        }
+        next[size_t(r)] = rowRecords_[size_t(old)];
+    }
+    rowRecords_.swap(next);
 }
 
 void FrmSort::Form_Activate() {
@@ -148,10 +178,13 @@ void FrmSort::RenumberRows() {
 void FrmSort::MSFlexGrid1_MouseUp(int, int, int, int) {
     SortOrder = SortOrder == 1 ? 2 : 1;
     MSFlexGrid1->SetSort(SortOrder);
+    FollowSort();
     RenumberRows();
 }
 
-void FrmSort::Command1_Click() { ExportGridToSpreadsheet(MSFlexGrid1, Data1, this); }
+void FrmSort::Command1_Click() {
+    ExportGridToSpreadsheet(MSFlexGrid1, Data1, this, rowRecords_.empty() ? nullptr : &rowRecords_);
+}
 
 void FrmSort::Command2_Click() {
     Location::Set(ModVurn::AppTitle);

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class DataControl;
 class MSFlexGrid;
@@ -51,6 +52,11 @@ class FrmSort : public QWidget {
 
   private:
     FrmSort();
+    // Which record each grid row shows (element r for row r, 1..n): follows the sorts, so that the
+    // report can read the records straight from the source.
+    void ResetRowRecords();
+    void FollowSort();
+    std::vector<int> rowRecords_;
     ~FrmSort() override;
     void Form_Unload();
     static QPointer<FrmSort> instance_;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Spreadsheet {
@@ -232,7 +233,66 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
 
 }  // namespace Spreadsheet
 
-QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner) {
+namespace {
+// Texts of a bound grid whose rows show the records in another order: a batch of grid rows at a
+// time, their records read from the source in runs of consecutive records.
+class ReorderedReader {
+  public:
+    ReorderedReader(MSFlexGrid* grid, Recordset* rs, const std::vector<int>& rowRecords, int fieldCount)
+        : grid_(grid), rs_(rs), map_(rowRecords), fields_(fieldCount) {}
+
+    // Whether the grid shows the source's fields from column 1 on, one row per mapped record.
+    bool fits(int n) const {
+        if (int(map_.size()) < n + 1 || grid_->FixedCols() != 1) return false;
+        const QList<FieldDef> defs = rs_->FieldDefs();
+        for (int f = 0; f < fields_; ++f)
+            if (grid_->TextMatrix(0, f + 1) != defs.value(f).name) return false;
+        const int count = rs_->RecordCount();
+        for (int i = 1; i <= n; ++i)
+            if (map_[size_t(i)] < 0 || map_[size_t(i)] >= count) return false;
+        return true;
+    }
+
+    QString text(int row, int col) {
+        const int f = col - 1;
+        if (row == 0 || f < 0 || f >= fields_) return grid_->TextMatrix(row, col);
+        if (row < first_ || row >= first_ + int(rows_.size())) load(row);
+        return rows_[size_t(row - first_)].value(f);
+    }
+
+  private:
+    static constexpr int Batch = 1024;
+    void load(int row) {
+        first_ = row;
+        const int last = std::min(int(map_.size()) - 1, row + Batch - 1);
+        std::vector<std::pair<int, int>> wanted;  // record, grid row
+        for (int r = row; r <= last; ++r) wanted.push_back({map_[size_t(r)], r});
+        std::sort(wanted.begin(), wanted.end());
+        rows_.assign(size_t(last - row + 1), QStringList());
+        for (size_t i = 0; i < wanted.size();) {
+            size_t j = i + 1;
+            while (j < wanted.size() && wanted[j].first - wanted[j - 1].first <= 1) ++j;
+            const int from = wanted[i].first;
+            const std::vector<QStringList> read = rs_->ReadRowTexts(from, wanted[j - 1].first - from + 1);
+            for (size_t k = i; k < j; ++k) {
+                const size_t at = size_t(wanted[k].first - from);
+                if (at < read.size()) rows_[size_t(wanted[k].second - row)] = read[at];
+            }
+            i = j;
+        }
+    }
+
+    MSFlexGrid* grid_;
+    Recordset* rs_;
+    const std::vector<int>& map_;
+    int fields_;
+    int first_ = 0;
+    std::vector<QStringList> rows_;
+};
+}  // namespace
+
+QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
+                                const std::vector<int>* rowRecords) {
     const QString caption = owner ? owner->windowTitle() : QString();
     Recordset* rs = data ? data->recordset() : nullptr;
     if (!grid) return {};
@@ -256,7 +316,15 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
     sheet.rows = n;
     sheet.cols = cols;
     sheet.fieldCount = fieldCount;
-    sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
+    std::optional<ReorderedReader> reordered;
+    if (rowRecords && grid->DataSource() == data) {
+        reordered.emplace(grid, rs, *rowRecords, fieldCount);
+        if (!reordered->fits(n)) reordered.reset();
+    }
+    if (reordered)
+        sheet.text = [&reordered](int r, int c) { return reordered->text(r, c); };
+    else
+        sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
     sheet.title = Spreadsheet::ReportTitle(ModVurn::AppTitle);
     sheet.infoLine = Spreadsheet::InfoLine(ModVurn::UnitName, platform().Now().date(), ModVurn::UserName);
 

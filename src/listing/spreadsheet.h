@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class MSFlexGrid;
 class DataControl;
@@ -27,7 +28,13 @@ class QWidget;
 // no application opens the file, the records cannot be read) are shown in a message box titled with
 // the owner's caption; no partial file is left behind. Leaves the grid's current cell on its last
 // row and last column. Returns the path of the workbook written, or "" when none was.
-QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner);
+//
+// rowRecords (optional) is for a bound grid whose rows were reordered on screen: element i is the
+// record (0-based, in the source's order) that grid row i shows, for i = 1..n. The bound cells are
+// then read from the source in batches instead of through the grid, whose page cache suits rows in
+// the source's order; the texts are the same.
+QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
+                                const std::vector<int>* rowRecords = nullptr);
 
 namespace Spreadsheet {
 // The pieces of the report, exposed for the query window and the tests.

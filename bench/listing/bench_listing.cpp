@@ -1,0 +1,197 @@
+// The listing windows on a large table: opening 信息显示 until its first screen is painted, one
+// sort of the whole sortable table, and the spreadsheet report (time and peak memory).
+//
+//   bench_listing [--records N] [--dir DATADIR] [--share S]
+// Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
+// already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "frmsort.h"
+#include "frmtable.h"
+#include "generate.h"
+#include "modvurn.h"
+#include "msflexgrid.h"
+#include "platform.h"
+#include "schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Opens nothing, shows nothing: records the report's path.
+class QuietPlatform : public Platform {
+  public:
+    QString opened;
+    QStringList messages;
+    MsgAnswer MsgBox(const QString& text, MsgButtons, MsgIcon, const QString&, QWidget*) override {
+        messages << text;
+        return MsgAnswer::Ok;
+    }
+    QString OpenFileDialog(const QString&, const QString&, int, QWidget*) override { return {}; }
+    bool OpenDocument(const QString& path) override {
+        opened = path;
+        return true;
+    }
+    bool StartProgram(const QString&, const QStringList&) override { return false; }
+    QString FindProgram(const QString&) override { return {}; }
+    int ScreenWidth() override { return 1024; }
+    QDateTime Now() override { return QDateTime::currentDateTime(); }
+};
+
+// Peak resident memory since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
+double PeakMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+double CurrentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// Waits until the widget has painted once.
+class PaintWatch : public QObject {
+  public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+double OpenTableMs(int* rows) {
+    QElapsedTimer t;
+    t.start();
+    FrmTable* f = FrmTable::Instance();
+    PaintWatch watch;
+    f->MSFlexGrid1->viewport()->installEventFilter(&watch);
+    f->show();
+    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = t.nsecsElapsed() / 1e6;
+    f->MSFlexGrid1->viewport()->removeEventFilter(&watch);
+    *rows = f->MSFlexGrid1->Rows() - 1;
+    return ms;
+}
+
+int ColumnOf(MSFlexGrid* g, const QString& header) {
+    for (int c = 0; c < g->Cols(); ++c)
+        if (g->TextMatrix(0, c) == header) return c;
+    return -1;
+}
+
+struct ExportFigures {
+    double ms = 0, peakMb = 0, rssBeforeMb = 0;
+    qint64 bytes = 0;
+};
+
+template <class Form>
+ExportFigures Export(Form* f, QuietPlatform& quiet) {
+    ExportFigures x;
+    QApplication::processEvents();
+    x.rssBeforeMb = CurrentMb();
+    ResetPeak();
+    QElapsedTimer t;
+    t.start();
+    quiet.opened.clear();
+    f->Command1_Click();
+    x.ms = t.nsecsElapsed() / 1e6;
+    x.peakMb = PeakMb();
+    x.bytes = QFileInfo(quiet.opened).size();
+    QFile::remove(quiet.opened);
+    return x;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int records = 100000;
+    double share = 1.0;
+    QString dir;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--records")
+            records = args[++i].toInt();
+        else if (args[i] == u"--dir")
+            dir = args[++i];
+        else if (args[i] == u"--share")
+            share = args[++i].toDouble();
+    }
+    QTemporaryDir tmp, reports;
+    qputenv("TMPDIR", QFile::encodeName(reports.path()));  // the reports go here
+    if (dir.isEmpty()) dir = tmp.path();
+    const QString path = Schema::DatabasePath(dir);
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer g;
+        g.start();
+        GenerateRecords(dir, records, share);
+        std::printf("generated %d records (photo share %.2f) in %.1f s, file %.1f MB\n", records, share,
+                    g.elapsed() / 1000.0, QFileInfo(path).size() / 1048576.0);
+    }
+    QuietPlatform quiet;
+    setPlatform(&quiet);
+    ModVurn::DataDir = QDir::cleanPath(dir);
+    ModVurn::UnitName = ModVurn::DefaultUnitName;
+    ModVurn::UserName = ModVurn::DefaultUserName;
+    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    std::printf("file: %s (%.1f MB)\n", qPrintable(QDir::toNativeSeparators(path)),
+                QFileInfo(path).size() / 1048576.0);
+
+    // 信息显示: the first opening reads a cold file; the later ones show the steady figure.
+    for (int round = 1; round <= 3; ++round) {
+        int rows = 0;
+        const double ms = OpenTableMs(&rows);
+        std::printf("FrmTable open to first paint, round %d: %8.1f ms  (%d rows; target < 300 ms)\n", round,
+                    ms, rows);
+        if (round < 3) FrmTable::Unload();
+    }
+    // The report from the summary table: every row read through the grid's pages.
+    const ExportFigures tx = Export(FrmTable::Instance(), quiet);
+    std::printf(
+        "export from FrmTable:          %8.1f ms, peak %.1f MB (RSS before %.1f MB), file %.1f MB"
+        "  (targets < 10 s, < 200 MB)\n",
+        tx.ms, tx.peakMb, tx.rssBeforeMb, tx.bytes / 1048576.0);
+    FrmTable::Unload();
+
+    // 信息排序: open, then one sort of the whole grid by 成果名称 (text, pinyin collation) and one by
+    // 奖金总额 (numbers). Each release of the mouse button sorts and renumbers.
+    QElapsedTimer t;
+    t.start();
+    FrmSort* s = FrmSort::Instance();
+    s->show();
+    QApplication::processEvents();
+    std::printf("FrmSort open and shown:        %8.1f ms\n", t.nsecsElapsed() / 1e6);
+    MSFlexGrid* g = s->MSFlexGrid1;
+    for (const QString& field :
+         {QStringLiteral("成果名称"), QStringLiteral("奖金总额"), QStringLiteral("成果名称")}) {
+        g->SetCol(ColumnOf(g, field));
+        t.restart();
+        s->MSFlexGrid1_MouseUp(1, 0, 0, 0);
+        QApplication::processEvents();
+        std::printf("sort by %s (%s):    %8.1f ms  (target < 1 s)\n", qPrintable(field),
+                    s->SortOrder == 1 ? "ascending " : "descending", t.nsecsElapsed() / 1e6);
+    }
+    const ExportFigures sx = Export(s, quiet);
+    std::printf("export from FrmSort (sorted):  %8.1f ms, peak %.1f MB (RSS before %.1f MB), file %.1f MB\n",
+                sx.ms, sx.peakMb, sx.rssBeforeMb, sx.bytes / 1048576.0);
+    FrmSort::Unload();
+    if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
+    setPlatform(nullptr);
+    return 0;
+}
