@@ -2,6 +2,7 @@
 
 #include "codes_val.h"
 #include "engine.h"
+#include "frmvurn.h"
 #include "modvurn.h"
 #include "platform.h"
 #include "vb.h"
@@ -76,7 +77,10 @@ class frmCode::KeyPreview : public QObject {
 
 frmCode* frmCode::Instance() {
     if (!instance_) {
-        instance_ = new frmCode(QApplication::activeWindow());
+        // The window belongs over the main window (or, without one, over the active window).
+        QWidget* owner =
+            Frmvurn::IsLoaded() ? static_cast<QWidget*>(Frmvurn::Instance()) : QApplication::activeWindow();
+        instance_ = new frmCode(owner);
         instance_->Form_Load();
     }
     return instance_;

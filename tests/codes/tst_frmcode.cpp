@@ -5,12 +5,14 @@
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmcode.h"
+#include "frmvurn.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "test_data.h"
 #include "vb.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,16 +114,21 @@ class TestFrmCode : public QObject {
 };
 
 void TestFrmCode::opensOnTabFromMenu_data() {
+    QTest::addColumn<int>("item");  // menu item M_I_B<item>, or 0 for tool bar button 11
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("table");
-    QTest::newRow("1") << 1 << "项目分类";
-    QTest::newRow("2") << 2 << "成果分类";
-    QTest::newRow("3") << 3 << "奖励等级";
-    QTest::newRow("4") << 4 << "奖励部门";
-    QTest::newRow("5") << 5 << "鉴定单位";
+    QTest::newRow("M_I_B1") << 1 << 1 << "项目分类";
+    QTest::newRow("M_I_B2") << 2 << 2 << "成果分类";
+    QTest::newRow("M_I_B3") << 3 << 3 << "奖励等级";
+    QTest::newRow("M_I_B4") << 4 << 4 << "奖励部门";
+    QTest::newRow("M_I_B5") << 5 << 5 << "鉴定单位";
+    QTest::newRow("tool bar button 11") << 0 << 1 << "项目分类";
 }
 
+// The main window's items open the window modally on their tab, filled from the table; panel 1
+// names the window while it is open.
 void TestFrmCode::opensOnTabFromMenu() {
+    QFETCH(int, item);
     QFETCH(int, tab);
     QFETCH(QString, table);
     FakePlatform fake;
@@ -129,35 +136,50 @@ void TestFrmCode::opensOnTabFromMenu() {
     data.addCodes(table, {QStringLiteral("甲"), QStringLiteral("乙")});
     Openers::Clear();
     Codes::RegisterOpeners();
+    Frmvurn* main = Frmvurn::Instance();
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
 
-    bool modal = false;
-    int index = 0;
-    QString name, location, visibleGrids, text2;
-    QList<QStringList> rows;
-    QTimer::singleShot(0, [&] {
-        frmCode* f = frmCode::Instance();
-        modal = f->isModal() && f->isVisible();
-        index = f->TableIndex;
-        name = f->TableName;
-        location = Location::Text();
-        for (int k = 1; k <= 5; ++k)
-            if (f->MSFlexGrid[k]->isVisible()) visibleGrids += f->MSFlexGrid[k]->objectName();
-        text2 = f->Text2->toPlainText();
-        rows = GridRows(f->CurrentGrid());
-        Click(f->Command3);
-    });
-    QVERIFY(Openers::Run(Openers::Codes, tab));
+    for (int opening = 0; opening < 2; ++opening) {  // the second opening builds a new window
+        bool modal = false;
+        QWidget* parent = nullptr;
+        int index = 0;
+        QString name, location, visibleGrids, text2;
+        QList<QStringList> rows;
+        QTimer::singleShot(0, [&] {
+            frmCode* f = frmCode::Instance();
+            modal = f->isModal() && f->isVisible();
+            parent = f->parentWidget();
+            index = f->TableIndex;
+            name = f->TableName;
+            location = main->Panel[0]->text();
+            for (int k = 1; k <= 5; ++k)
+                if (f->MSFlexGrid[k]->isVisible()) visibleGrids += f->MSFlexGrid[k]->objectName();
+            text2 = f->Text2->toPlainText();
+            rows = GridRows(f->CurrentGrid());
+            Click(f->Command1);  // an edit that 取 消 drops
+            Click(f->Command3);
+        });
+        if (item > 0)
+            main->M_I_B[item - 1]->trigger();
+        else
+            main->Toolbar1_ButtonClick(11);
 
-    QVERIFY(modal);
-    QCOMPARE(index, tab);
-    QCOMPARE(name, table);
-    QCOMPARE(location, ModVurn::AppTitle + "\\信息编码");
-    QCOMPARE(Location::Text(), ModVurn::AppTitle);
-    QCOMPARE(visibleGrids, QStringLiteral("MSFlexGrid(%1)").arg(tab));
-    QCOMPARE(rows, (QList<QStringList>{{"编号", table}, {"1", "甲"}, {"2", "乙"}}));
-    QVERIFY(text2.startsWith("    “编号”由系统自动生成；“" + table + "”不能为空"));
-    QVERIFY(!frmCode::IsLoaded());
+        QVERIFY(modal);
+        QCOMPARE(parent, main);
+        QCOMPARE(index, tab);
+        QCOMPARE(name, table);
+        QCOMPARE(location, ModVurn::AppTitle + "\\信息编码");
+        QCOMPARE(main->Panel[0]->text(), ModVurn::AppTitle);
+        QCOMPARE(visibleGrids, QStringLiteral("MSFlexGrid(%1)").arg(tab));
+        QCOMPARE(rows, (QList<QStringList>{{"编号", table}, {"1", "甲"}, {"2", "乙"}}));
+        QVERIFY(text2.startsWith("    “编号”由系统自动生成；“" + table + "”不能为空"));
+        QVERIFY(!frmCode::IsLoaded());
+    }
     QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(data.count(table), 2);
+    Frmvurn::Unload();
     Openers::Clear();
 }
 
