@@ -1,0 +1,355 @@
+// The small commands: backup notice, help document, system information, the two about boxes, and
+// the choice of the data folder.
+#include "fake_platform.h"
+#include "frmabout.h"
+#include "frmvurn.h"
+#include "helpbackup.h"
+#include "modvurn.h"
+#include "openers.h"
+#include "shell_openers.h"
+#include "shell_test_util.h"
+#include "startup.h"
+#include "test_data.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Notes where panel 1 stood while each message was shown.
+class LocationAwarePlatform : public FakePlatform {
+  public:
+    QStringList locations;
+    MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                     QWidget* parent) override {
+        locations << Location::Text();
+        return FakePlatform::MsgBox(text, buttons, icon, title, parent);
+    }
+};
+}  // namespace
+
+class TestShellCommands : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void backupNotice_data();
+    void backupNotice();
+    void helpOpensTheDocument();
+    void helpDocumentPath_data();
+    void helpDocumentPath();
+    void sysInfo_data();
+    void sysInfo();
+    void aboutVurnModalFromMenu();
+    void aboutVurnNotModalFromEmblem();
+    void aboutScrolls();
+    void aboutStopsWhenClosed_data();
+    void aboutStopsWhenClosed();
+    void dataDir_data();
+    void dataDir();
+};
+
+void TestShellCommands::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void TestShellCommands::init() {
+    Frmvurn::ExitProgram = [](int) {};
+    Shell::RegisterOpeners();
+}
+
+void TestShellCommands::cleanup() {
+    frmAboutVURN::Unload();
+    frmAbout::Unload();
+    Frmvurn::Unload();
+    Openers::Clear();
+}
+
+// ------------------------------------------------------------------ backup notice
+
+void TestShellCommands::backupNotice_data() {
+    QTest::addColumn<QString>("dataDir");
+    QTest::newRow("beside the program") << "/opt/quelvar/bin/DATA";
+    QTest::newRow("user's data location") << Startup::UserDataDir();
+    QTest::newRow("Chinese folder name") << "/home/张三/科研/DATA";
+}
+
+void TestShellCommands::backupNotice() {
+    QFETCH(QString, dataDir);
+    LocationAwarePlatform fake;
+    TestDataDir td;
+    Frmvurn* w = Frmvurn::Instance();
+    ModVurn::DataDir = dataDir;
+    w->M_S_Data->trigger();
+    QCOMPARE(fake.messages.size(), 1);
+    const ShownMessage& m = fake.messages[0];
+    QCOMPARE(m.text,
+             QStringLiteral("    系统数据存于") + dataDir +
+                 QStringLiteral("目录下的VURN.MDB数据库中。其中含有  \r\n\r\n"
+                                "科研成果、项目分类、成果分类、奖励等级、奖励部门、鉴定单位等表。 \r\n\r\n"
+                                "请注意及时备份此数据库，也可单独导出其中的某一表。     \r\n"));
+    QCOMPARE(m.title, QStringLiteral("OstrevinQuelvar"));
+    QCOMPARE(m.icon, MsgIcon::Information);
+    QCOMPARE(m.buttons, MsgButtons::Ok);
+    QCOMPARE(fake.locations, QStringList{QStringLiteral("OstrevinQuelvar\\系统维护\\数据备份与还原")});
+    QCOMPARE(w->Panel[0]->text(), QStringLiteral("OstrevinQuelvar"));
+}
+
+// ------------------------------------------------------------------ help
+
+void TestShellCommands::helpOpensTheDocument() {
+    FakePlatform fake;
+    TestDataDir td;
+    Frmvurn* w = Frmvurn::Instance();
+    w->M_Help_Online->trigger();
+    QCOMPARE(fake.openedDocuments,
+             QStringList{Shell::HelpDocumentPath(QCoreApplication::applicationDirPath())});
+    QVERIFY(fake.messages.isEmpty());
+    fake.openSucceeds = false;  // a missing document or browser is not reported
+    w->Toolbar1_ButtonClick(13);
+    QCOMPARE(fake.openedDocuments.size(), 2);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void TestShellCommands::helpDocumentPath_data() {
+    QTest::addColumn<QString>("present");   // where a document lies, relative to a prefix
+    QTest::addColumn<QString>("expected");  // the path opened, relative to the prefix
+    QTest::newRow("beside the program") << "bin/Index/Index.htm"
+                                        << "bin/Index/Index.htm";
+    QTest::newRow("installed") << "share/quelvar/Index/Index.htm"
+                               << "share/quelvar/Index/Index.htm";
+    QTest::newRow("missing") << ""
+                             << "bin/Index/Index.htm";
+}
+
+void TestShellCommands::helpDocumentPath() {
+    QFETCH(QString, present);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    if (!present.isEmpty()) {
+        const QString file = prefix.filePath(present);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(Shell::HelpDocumentPath(prefix.filePath(QStringLiteral("bin"))),
+             QDir::cleanPath(prefix.filePath(expected)));
+}
+
+// ------------------------------------------------------------------ system information
+
+void TestShellCommands::sysInfo_data() {
+    QTest::addColumn<bool>("aboutVurn");  // which box's button
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("started");  // "" when the message is expected
+    QTest::newRow("frmAboutVURN, no tool") << true << QStringList() << true << "";
+    QTest::newRow("frmAbout, no tool") << false << QStringList() << true << "";
+    QTest::newRow("frmAboutVURN, tool found")
+        << true << QStringList{"kinfocenter"} << true << "/usr/bin/kinfocenter";
+    QTest::newRow("frmAbout, first tool preferred")
+        << false << QStringList{"gnome-system-monitor", "hardinfo"} << true << "/usr/bin/hardinfo";
+    QTest::newRow("frmAbout, tool does not start") << false << QStringList{"hardinfo"} << false << "";
+}
+
+void TestShellCommands::sysInfo() {
+    QFETCH(bool, aboutVurn);
+    QFETCH(QStringList, installed);
+    QFETCH(bool, starts);
+    QFETCH(QString, started);
+    FakePlatform fake;
+    TestDataDir td;
+    fake.knownPrograms = installed;
+    fake.startSucceeds = starts;
+    QDialog* box;
+    QPushButton* button;
+    if (aboutVurn) {
+        frmAboutVURN::Open(false);
+        box = frmAboutVURN::Instance();
+        button = frmAboutVURN::Instance()->cmdSysInfo;
+        QCOMPARE(button->text(), QStringLiteral("系统信息"));
+    } else {
+        frmAbout::Open();
+        box = frmAbout::Instance();
+        button = frmAbout::Instance()->cmdSysInfo;
+        QCOMPARE(button->text(), QStringLiteral("系统信息(&S)"));
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (started.isEmpty()) {
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].text, QStringLiteral("此时系统信息不可用"));
+        QCOMPARE(fake.messages[0].icon, MsgIcon::None);
+        QCOMPARE(fake.messages[0].buttons, MsgButtons::Ok);
+        QCOMPARE(fake.messages[0].title, box->windowTitle());
+    } else {
+        QVERIFY(fake.messages.isEmpty());
+        QCOMPARE(fake.startedPrograms, QList<QStringList>{QStringList{started}});
+    }
+}
+
+// ------------------------------------------------------------------ about boxes
+
+void TestShellCommands::aboutVurnModalFromMenu() {
+    FakePlatform fake;
+    TestDataDir td;
+    Frmvurn* w = Frmvurn::Instance();
+    ModVurn::UnitName = QStringLiteral("某研究院");
+    QString caption, title, label;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<frmAboutVURN*>(active)) {
+            modal = true;
+            caption = box->windowTitle();
+            title = box->lblTitle->text();
+            label = box->Label1->text();
+            box->cmdOK->click();
+        } else if (active) {
+            active->close();
+        }
+    });
+    w->M_Help_About->trigger();  // returns when the box is closed
+    QVERIFY(modal);
+    QCOMPARE(caption, QString(33, QLatin1Char(' ')) + QStringLiteral("关于VURN"));
+    QCOMPARE(title, QStringLiteral("某研究院"));
+    QCOMPARE(label, QStringLiteral("Quelvar"));
+    QVERIFY(!frmAboutVURN::IsLoaded());
+}
+
+void TestShellCommands::aboutVurnNotModalFromEmblem() {
+    FakePlatform fake;
+    TestDataDir td;
+    Frmvurn* w = Frmvurn::Instance();
+    w->Image2_MouseDown(Qt::LeftButton);  // returns at once
+    QVERIFY(frmAboutVURN::IsLoaded());
+    frmAboutVURN* box = frmAboutVURN::Instance();
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(box->cmdOK->isDefault());
+    QTest::keyClick(box, Qt::Key_Escape);  // the cancel button's key closes it too
+    QVERIFY(!frmAboutVURN::IsLoaded());
+}
+
+void TestShellCommands::aboutScrolls() {
+    FakePlatform fake;
+    TestDataDir td;
+    QCOMPARE(frmAbout::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
+                                                    "本系统主要用于管理科研成果数据库，\r\n\r\n"
+                                                    "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
+                                                    "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
+                                         frmAbout::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
+    QCOMPARE(frmAbout::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
+
+    Frmvurn* w = Frmvurn::Instance();
+    ModVurn::UnitName = QStringLiteral("某研究院");  // set when the box is activated, not when loaded
+    w->Image2_MouseDown(Qt::RightButton);
+    QVERIFY(frmAbout::IsLoaded());
+    frmAbout* box = frmAbout::Instance();
+    QVERIFY(!box->isModal());
+    box->Form_Activate();
+    QCOMPARE(box->windowTitle(), QStringLiteral("关于……"));
+    QCOMPARE(box->lblTitle->text(), QStringLiteral("某研究院"));
+    QCOMPARE(box->Label1->text(), QStringLiteral("Quelvar"));
+    QCOMPARE(box->Label2->text(), QStringLiteral("V1.0"));
+    QVERIFY(box->ScrollTimer->isActive());
+    QCOMPARE(box->ScrollTimer->interval(), 41);
+
+    ScrollBox* s = box->picScroll;
+    const int bottom = s->height();
+    QCOMPARE(s->Top(), bottom);
+    QVERIFY(s->TextHeight() > 0);
+    s->Step();
+    s->Step();
+    QCOMPARE(s->Top(), bottom - 2);
+    // Once the whole text has gone above the top, it starts again below the bottom edge.
+    while (s->Top() > -s->TextHeight()) s->Step();
+    QCOMPARE(s->Top(), -s->TextHeight());  // the last line just left the area
+    s->Step();
+    QCOMPARE(s->Top(), bottom);
+    // A new activation starts the one scroll again from the bottom.
+    s->Step();
+    box->Form_Activate();
+    QCOMPARE(s->Top(), bottom);
+    QCOMPARE(box->findChildren<QTimer*>().size(), 1);
+    QVERIFY(box->ScrollTimer->isActive());
+    // And it really moves with the event loop running.
+    QTRY_VERIFY(s->Top() < bottom);
+}
+
+void TestShellCommands::aboutStopsWhenClosed_data() {
+    QTest::addColumn<bool>("okButton");
+    QTest::newRow("确  定") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestShellCommands::aboutStopsWhenClosed() {
+    QFETCH(bool, okButton);
+    FakePlatform fake;
+    TestDataDir td;
+    frmAbout::Open();
+    QPointer<frmAbout> box = frmAbout::Instance();
+    box->Form_Activate();
+    QPointer<QTimer> timer = box->ScrollTimer;
+    QVERIFY(timer->isActive());
+    if (okButton) {
+        QCOMPARE(box->cmdOK->text(), QStringLiteral("确  定"));
+        QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+    } else {
+        box->close();
+    }
+    QVERIFY(!frmAbout::IsLoaded());
+    QVERIFY(!timer || !timer->isActive());
+    QTRY_VERIFY(box.isNull());  // released
+}
+
+// ------------------------------------------------------------------ data folder
+
+void TestShellCommands::dataDir_data() {
+    QTest::addColumn<QStringList>("args");  // "<tmp>" stands for a fresh temporary folder
+    QTest::addColumn<QString>("appDir");    // relative to <tmp>; "<file>" names a plain file
+    QTest::addColumn<QString>("expected");  // "<user>" for the user's data location
+    QTest::newRow("--data-dir DIR") << QStringList{"quelvar", "--data-dir", "<tmp>/my data/q"} << "bin"
+                                    << "<tmp>/my data/q";
+    QTest::newRow("--data-dir=DIR") << QStringList{"quelvar", "--data-dir=<tmp>/q2/"} << "bin"
+                                    << "<tmp>/q2";
+    QTest::newRow("default beside the program") << QStringList{"quelvar"} << "bin"
+                                                << "<tmp>/bin/DATA";
+    QTest::newRow("folder beside the program cannot be made") << QStringList{"quelvar"} << "<file>"
+                                                              << "<user>";
+}
+
+void TestShellCommands::dataDir() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, appDir);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    const QString root = QDir::cleanPath(tmp.path());
+    for (QString& a : args) a.replace(QStringLiteral("<tmp>"), root);
+    QString app = root + QLatin1Char('/') + appDir;
+    if (appDir == QLatin1String("<file>")) {
+        app = root + QStringLiteral("/program");  // a file where the folder would be
+        QFile f(app);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        QDir().mkpath(app);
+    }
+    expected.replace(QStringLiteral("<tmp>"), root);
+    if (expected == QLatin1String("<user>")) expected = Startup::UserDataDir();
+
+    const QString dir = Startup::ResolveDataDir(args, app);
+    QCOMPARE(dir, expected);
+    QVERIFY(QFileInfo(dir).isDir());
+    QVERIFY(Startup::IsWritableDir(dir));
+}
+
+QTEST_MAIN(TestShellCommands)
+#include "tst_shellcmds.moc"
