@@ -484,6 +484,7 @@ class ConditionParser {
             (IsKw(t, "AND") || IsKw(t, "OR") || IsKw(t, "NOT") || IsKw(t, "LIKE") || IsKw(t, "IS")))
             c_.Unexpected();
         if (IsName(t)) {
+            if (c_.peek(1).kind == T::LParen) c_.Unexpected();  // no function calls
             o.k = Operand::Field;
             o.field = fieldIndex(c_.next().text);
             return o;

@@ -51,13 +51,45 @@ const QStringList kRecordUpgrades = {QStringLiteral("alter table 科研成果 ad
                                      QStringLiteral("alter table 科研成果 add column 成果简介 Memo"),
                                      QStringLiteral("alter table 科研成果 add column 成果照片 Image")};
 
-// Runs one statement; a failure is skipped.
-void Try(const std::shared_ptr<Database>& db, const QString& sql) {
-    try {
-        db->Execute(sql);
-    } catch (const EngineError&) {
+// Runs the schema statements; each failure is skipped. The first change opens a transaction, so
+// that a file is completed as a whole or not at all (and with one sync instead of one per statement).
+class Changes {
+  public:
+    explicit Changes(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+    ~Changes() { finish(); }
+    void begin() {
+        if (began_) return;
+        began_ = true;
+        try {
+            db_->BeginTrans();
+            open_ = true;
+        } catch (const EngineError&) {
+        }
     }
-}
+    void run(const QString& sql) {
+        begin();
+        try {
+            db_->Execute(sql);
+        } catch (const EngineError&) {
+        }
+    }
+    void finish() {
+        if (!open_) return;
+        open_ = false;
+        try {
+            db_->CommitTrans();
+        } catch (const EngineError&) {
+            try {
+                db_->Rollback();
+            } catch (const EngineError&) {
+            }
+        }
+    }
+
+  private:
+    std::shared_ptr<Database> db_;
+    bool began_ = false, open_ = false;
+};
 
 // The column names of a table; empty when it cannot be read.
 QStringList ColumnNames(const std::shared_ptr<Database>& db, const QString& table, bool* ok) {
@@ -112,10 +144,12 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     } catch (const EngineError&) {
         return nullptr;
     }
-    Try(db, kCreateRecords);
-    for (const QString& t : kCodeTables) Try(db, CreateCodeTable(t));
-    Try(db, kCreateUser);
+    Changes changes(db);
+    changes.run(kCreateRecords);
+    for (const QString& t : kCodeTables) changes.run(CreateCodeTable(t));
+    changes.run(kCreateUser);
     AppendUserRow(db);
+    changes.finish();
     return db;
 }
 
@@ -136,35 +170,40 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir) {
     } catch (const EngineError&) {
         return db;
     }
+    Changes changes(db);
     auto has = [&](const QString& t) { return tables.contains(t); };
-    if (!has(kUserTable)) Try(db, kCreateUser);
-    if (!has(kRecordTable)) Try(db, kCreateRecords);
+    if (!has(kUserTable)) changes.run(kCreateUser);
+    if (!has(kRecordTable)) changes.run(kCreateRecords);
     for (const QString& t : kCodeTables)
-        if (!has(t)) Try(db, CreateCodeTable(t));
+        if (!has(t)) changes.run(CreateCodeTable(t));
 
     bool ok = false;
     QStringList cols = ColumnNames(db, kRecordTable, &ok);
     if (ok) {
         for (int k = 0; k < kRecordColumns.size(); ++k)
-            if (!cols.contains(kRecordColumns[k])) Try(db, kRecordUpgrades[k]);
+            if (!cols.contains(kRecordColumns[k])) changes.run(kRecordUpgrades[k]);
     }
 
     for (const QString& t : kCodeTables) {
         cols = ColumnNames(db, t, &ok);
         if (!ok) continue;
         if (!cols.contains(QStringLiteral("编号")))
-            Try(db, QStringLiteral("alter table %1 add column 编号 TEXT(4)").arg(t));
-        if (!cols.contains(t)) Try(db, QStringLiteral("alter table %1 add column %1 Text(10)").arg(t));
+            changes.run(QStringLiteral("alter table %1 add column 编号 TEXT(4)").arg(t));
+        if (!cols.contains(t)) changes.run(QStringLiteral("alter table %1 add column %1 Text(10)").arg(t));
     }
 
     cols = ColumnNames(db, kUserTable, &ok);
     if (ok) {
         const bool unit = cols.contains(QStringLiteral("单位名称"));
         const bool user = cols.contains(QStringLiteral("用户姓名"));
-        if (!unit) Try(db, QStringLiteral("alter table 用户信息 add column 单位名称 TEXT(20)"));
-        if (!user) Try(db, QStringLiteral("alter table 用户信息 add column 用户姓名 Text(10)"));
-        if (!unit || !user) AppendUserRow(db);
+        if (!unit) changes.run(QStringLiteral("alter table 用户信息 add column 单位名称 TEXT(20)"));
+        if (!user) changes.run(QStringLiteral("alter table 用户信息 add column 用户姓名 Text(10)"));
+        if (!unit || !user) {
+            changes.begin();
+            AppendUserRow(db);
+        }
     }
+    changes.finish();
     return db;
 }
 

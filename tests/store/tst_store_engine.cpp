@@ -1,0 +1,409 @@
+// Engine behaviour the windows rely on: value conversions, recordset positions and editing,
+// FindFirst, pictures, several connections to one file, data-source controls, transactions.
+#include "convert.h"
+#include "engine.h"
+#include "schema.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EngineError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+std::shared_ptr<Database> NewDatabase(QTemporaryDir& dir) { return Schema::CreateNewDatabase(dir.path()); }
+
+void AddNamed(const std::shared_ptr<Database>& db, const QStringList& names) {
+    auto rs = db->OpenRecordset("科研成果");
+    for (const QString& n : names) {
+        rs->AddNew();
+        rs->Fields("成果名称").SetValue(n);
+        rs->Update();
+    }
+}
+
+QStringList Names(Recordset& rs) {
+    QStringList out;
+    for (const QStringList& r : rs.ReadRowTexts(0, rs.RecordCount())) out << r[0];
+    return out;
+}
+
+}  // namespace
+
+class TestStoreEngine : public QObject {
+    Q_OBJECT
+  private slots:
+    void parseAndFormat_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("date");  // FormatDate of the result, "" when refused
+        QTest::newRow("yyyy-MM-dd") << "2003-01-05"
+                                    << "2003-01-05";
+        QTest::newRow("yyyy-M-d") << "2003-1-5"
+                                  << "2003-01-05";
+        QTest::newRow("slashes") << "2003/5/7"
+                                 << "2003-05-07";
+        QTest::newRow("blanks around") << " 2003-05-07 "
+                                       << "2003-05-07";
+        QTest::newRow("with time") << "2003-05-07 10:30"
+                                   << "2003-05-07";
+        QTest::newRow("leap day") << "2004-02-29"
+                                  << "2004-02-29";
+        QTest::newRow("month 13") << "2003-13-45"
+                                  << "";
+        QTest::newRow("30 February") << "2003-02-30"
+                                     << "";
+        QTest::newRow("29 February, no leap year") << "2003-02-29"
+                                                   << "";
+        QTest::newRow("mixed separators") << "2003-5/7"
+                                          << "";
+        QTest::newRow("two-digit year") << "03-05-07"
+                                        << "";
+        QTest::newRow("day first") << "07-05-2003"
+                                   << "";
+        QTest::newRow("words") << "abc"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("bad time") << "2003-05-07 25:00"
+                                  << "";
+    }
+    void parseAndFormat() {
+        QFETCH(QString, text);
+        QFETCH(QString, date);
+        const auto d = Convert::ParseDate(text);
+        QCOMPARE(d ? Convert::FormatDate(*d) : QString(), date);
+    }
+
+    void amounts_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 1500.0 << "1500";
+        QTest::newRow("half") << 12.5 << "12.5";
+        QTest::newRow("single 12.3") << Convert::ToSingle(12.3) << "12.3";
+        QTest::newRow("single 0.1") << Convert::ToSingle(0.1) << "0.1";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+        QTest::newRow("large, no exponent") << 1e10 << "10000000000";
+        QTest::newRow("small, no exponent") << 0.000123 << "0.000123";
+        QTest::newRow("seven digits") << double(1234567.8f) << "1234568";
+    }
+    void amounts() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Convert::FormatAmount(value), text);
+        QCOMPARE(Convert::DisplayText(value), text);
+    }
+
+    void assignments_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QVariant>("stored");  // Value() after Update
+        QTest::newRow("date text") << "获奖时间" << QVariant("2003-1-5") << 0 << QVariant(QDate(2003, 1, 5));
+        QTest::newRow("date with slashes")
+            << "获奖时间" << QVariant("2003/5/7") << 0 << QVariant(QDate(2003, 5, 7));
+        QTest::newRow("QDate") << "获奖时间" << QVariant(QDate(2003, 2, 1)) << 0
+                               << QVariant(QDate(2003, 2, 1));
+        QTest::newRow("no such month") << "获奖时间" << QVariant("2003-13-45") << 3421 << QVariant();
+        QTest::newRow("no such day") << "获奖时间" << QVariant("2003-02-30") << 3421 << QVariant();
+        QTest::newRow("empty date text") << "获奖时间" << QVariant("") << 3421 << QVariant();
+        QTest::newRow("number into date") << "获奖时间" << QVariant(5) << 3421 << QVariant();
+        QTest::newRow("30 characters")
+            << "成果名称" << QVariant(QString(30, u'研')) << 0 << QVariant(QString(30, u'研'));
+        QTest::newRow("31 characters") << "成果名称" << QVariant(QString(31, u'研')) << 3163 << QVariant();
+        QTest::newRow("integer into text") << "成果名称" << QVariant(1500) << 0 << QVariant("1500");
+        QTest::newRow("double into text") << "项目人员" << QVariant(12.5) << 0 << QVariant("12.5");
+        QTest::newRow("empty text is not Null") << "项目人员" << QVariant("") << 0 << QVariant("");
+        QTest::newRow("Null") << "项目人员" << QVariant() << 0 << QVariant();
+        QTest::newRow("long memo") << "成果简介" << QVariant(QString(5000, u'文')) << 0
+                                   << QVariant(QString(5000, u'文'));
+        QTest::newRow("single rounding") << "奖金总额" << QVariant(12.3) << 0 << QVariant(double(12.3f));
+        QTest::newRow("amount as text") << "奖金总额" << QVariant(" 1500 ") << 0 << QVariant(1500.0);
+        QTest::newRow("amount not a number") << "奖金总额" << QVariant("12元") << 3421 << QVariant();
+        QTest::newRow("amount out of range") << "奖金总额" << QVariant(1e300) << 3421 << QVariant();
+        QTest::newRow("picture") << "成果照片" << QVariant(QByteArray("\x89PNG\r\n", 6)) << 0
+                                 << QVariant(QByteArray("\x89PNG\r\n", 6));
+        QTest::newRow("text into picture") << "成果照片" << QVariant("abc") << 3421 << QVariant();
+    }
+    void assignments() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(int, error);
+        QFETCH(QVariant, stored);
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        auto rs = db->OpenRecordset("科研成果");
+        rs->AddNew();
+        rs->Fields("成果名称").SetValue("记录");  // a failed assignment below must not disturb other fields
+        QCOMPARE(ErrorOf([&] { rs->Fields(field).SetValue(value); }), error);
+        rs->Update();
+        auto again = db->OpenRecordset("科研成果");
+        const QVariant expected = (field == u"成果名称" && error) ? QVariant("记录") : stored;
+        QCOMPARE(again->Fields(field).Value(), expected);
+    }
+
+    void positions() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        auto empty = db->OpenRecordset("科研成果");
+        QVERIFY(empty->Bof() && empty->Eof());
+        QCOMPARE(empty->AbsolutePosition(), -1);
+        QCOMPARE(ErrorOf([&] { empty->MoveFirst(); }), 3021);
+        QCOMPARE(ErrorOf([&] { empty->Fields(0).Value(); }), 3021);
+        QCOMPARE(ErrorOf([&] { empty->Edit(); }), 3021);
+
+        AddNamed(db, {"甲", "乙", "丙"});
+        auto rs = db->OpenRecordset("科研成果");
+        QCOMPARE(rs->RecordCount(), 3);
+        QVERIFY(!rs->Bof() && !rs->Eof());
+        QCOMPARE(rs->AbsolutePosition(), 0);
+        QCOMPARE(rs->Fields("成果名称").Value(), QVariant("甲"));
+        rs->MovePrevious();
+        QVERIFY(rs->Bof() && !rs->Eof());
+        QCOMPARE(rs->AbsolutePosition(), -1);
+        QCOMPARE(ErrorOf([&] { rs->MovePrevious(); }), 3021);
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(0).Value(), QVariant("甲"));
+        rs->MoveLast();
+        QCOMPARE(rs->AbsolutePosition(), 2);
+        rs->MoveNext();
+        QVERIFY(rs->Eof() && !rs->Bof());
+        QCOMPARE(ErrorOf([&] { rs->MoveNext(); }), 3021);
+        QCOMPARE(ErrorOf([&] { rs->Fields(0).Value(); }), 3021);
+        rs->MovePrevious();
+        QCOMPARE(rs->Fields(0).Value(), QVariant("丙"));
+        rs->SetAbsolutePosition(1);
+        QCOMPARE(rs->Fields(0).Value(), QVariant("乙"));
+        QCOMPARE(ErrorOf([&] { rs->SetAbsolutePosition(3); }), 3021);
+        QCOMPARE(ErrorOf([&] { rs->Fields("无此字段"); }), 3265);
+        QCOMPARE(ErrorOf([&] { rs->Fields(14); }), 3265);
+    }
+
+    void editing() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        AddNamed(db, {"甲", "乙", "丙"});
+        auto rs = db->OpenRecordset("科研成果");
+        QCOMPARE(ErrorOf([&] { rs->Update(); }), 3020);
+        QCOMPARE(ErrorOf([&] { rs->Fields(0).SetValue("x"); }), 3020);
+
+        // Only assigned fields are written.
+        rs->SetAbsolutePosition(1);
+        rs->Edit();
+        rs->Fields("项目人员").SetValue("张三");
+        QCOMPARE(rs->Fields("项目人员").Value(), QVariant("张三"));  // the buffer, before Update
+        rs->Update();
+        QCOMPARE(rs->Fields("成果名称").Value(), QVariant("乙"));
+        QCOMPARE(rs->Fields("项目人员").Value(), QVariant("张三"));
+
+        // A new record is appended at the end and becomes current.
+        rs->AddNew();
+        QVERIFY(!rs->Fields("成果名称").Value().isValid());
+        rs->Fields("成果名称").SetValue("丁");
+        rs->Update();
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->AbsolutePosition(), 3);
+        QCOMPARE(rs->Fields("成果名称").Value(), QVariant("丁"));
+        QVERIFY(!rs->Fields("项目人员").Value().isValid());
+
+        // CancelUpdate leaves records and position as they were.
+        rs->MoveFirst();
+        rs->AddNew();
+        rs->Fields("成果名称").SetValue("戊");
+        rs->CancelUpdate();
+        QVERIFY(!rs->EditMode());
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->Fields("成果名称").Value(), QVariant("甲"));
+        QCOMPARE(ErrorOf([&] { rs->CancelUpdate(); }), 3020);
+
+        // After Delete there is no current record; MoveNext reaches the following one.
+        rs->SetAbsolutePosition(1);
+        rs->Delete();
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->AbsolutePosition(), -1);
+        QVERIFY(!rs->Bof() && !rs->Eof());
+        QCOMPARE(ErrorOf([&] { rs->Fields(0).Value(); }), 3021);
+        QCOMPARE(ErrorOf([&] { rs->Delete(); }), 3021);
+        rs->MoveNext();
+        QCOMPARE(rs->AbsolutePosition(), 1);
+        QCOMPARE(rs->Fields(0).Value(), QVariant("丙"));
+        rs->MoveLast();
+        rs->Delete();
+        rs->MoveNext();
+        QVERIFY(rs->Eof());
+        QCOMPARE(Names(*db->OpenRecordset("科研成果")), QStringList({"甲", "丙"}));
+
+        // Deleting every record the way the code table window does.
+        rs->MoveFirst();
+        while (!rs->Eof()) {
+            rs->Delete();
+            rs->MoveNext();
+        }
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->Bof() && rs->Eof());
+    }
+
+    void findFirst_data() {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<int>("position");  // -1: NoMatch, the position stays
+        QTest::addColumn<int>("error");
+        QTest::newRow("contains") << "成果名称 Like '*项目*'" << 1 << 0;
+        QTest::newRow("first record") << "成果名称 Like '*采油*'" << 0 << 0;
+        QTest::newRow("Latin case ignored") << "成果名称 Like '*abc*'" << 2 << 0;
+        QTest::newRow("no match") << "成果名称 Like '*无此成果*'" << -1 << 0;
+        QTest::newRow("empty search text: first name not Null") << "成果名称 Like '**'" << 0 << 0;
+        QTest::newRow("apostrophe breaks the criteria") << "成果名称 Like '*O'Neil*'" << -1 << 3075;
+        QTest::newRow("comparison") << "奖金总额 >= 1000" << 2 << 0;
+    }
+    void findFirst() {
+        QFETCH(QString, criteria);
+        QFETCH(int, position);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        AddNamed(db, {"采油技术", "注水项目", "ABC项目"});
+        auto rs = db->OpenRecordset("科研成果");
+        rs->MoveLast();
+        rs->Edit();
+        rs->Fields("奖金总额").SetValue(1500);
+        rs->Update();
+        rs->MoveFirst();
+        QCOMPARE(ErrorOf([&] { rs->FindFirst(criteria); }), error);
+        if (error) return;
+        QCOMPARE(rs->NoMatch(), position < 0);
+        QCOMPARE(rs->AbsolutePosition(), position < 0 ? 0 : position);
+    }
+
+    void pictures() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        const QByteArray photo(50 * 1024, 'p');
+        auto rs = db->OpenRecordset("科研成果");
+        for (const QVariant& v : {QVariant(photo), QVariant(QByteArray("")), QVariant()}) {
+            rs->AddNew();
+            rs->Fields("成果照片").SetValue(v);
+            rs->Update();
+        }
+        rs = db->OpenRecordset("科研成果");
+        QCOMPARE(rs->Fields("成果照片").FieldSize(), photo.size());
+        QCOMPARE(rs->Fields("成果照片").Value().toByteArray(), photo);
+        rs->MoveNext();
+        QCOMPARE(rs->Fields("成果照片").FieldSize(), 0);
+        QVERIFY(rs->Fields("成果照片").Value().isValid());  // empty, but not Null
+        rs->MoveNext();
+        QVERIFY(!rs->Fields("成果照片").Value().isValid());
+        const auto rows = rs->ReadRowTexts(0, 10);
+        QCOMPARE(int(rows.size()), 3);
+        QCOMPARE(rows[0][13], QString());
+    }
+
+    void rowTexts() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        auto rs = db->OpenRecordset("科研成果");
+        for (int i = 1; i <= 300; ++i) {
+            rs->AddNew();
+            rs->Fields("成果名称").SetValue(QStringLiteral("成果%1").arg(i));
+            rs->Fields("获奖时间").SetValue(QDate(2003, 1, 1).addDays(i));
+            rs->Fields("奖金总额").SetValue(i * 0.5);
+            rs->Update();
+        }
+        auto q = db->OpenRecordset("SELECT * FROM 科研成果 WHERE 成果名称 Like '*5' ");  // a sparse result
+        QCOMPARE(q->RecordCount(), 30);
+        const auto rows = q->ReadRowTexts(28, 10);
+        QCOMPARE(int(rows.size()), 2);
+        QCOMPARE(rows[0].mid(0, 9), QStringList({"成果285", "", "", "", "", "2003-10-13", "", "", "142.5"}));
+        QCOMPARE(rows[1][0], "成果295");
+        QVERIFY(q->ReadRowTexts(30, 5).empty());
+        q->MoveLast();
+        QCOMPARE(q->Fields(0).Value(), QVariant("成果295"));
+    }
+
+    void connectionsShareTheFile() {
+        QTemporaryDir dir;
+        auto a = NewDatabase(dir);
+        auto b = Database::OpenDatabase(Schema::DatabasePath(dir.path()));
+        auto ra = a->OpenRecordset("科研成果");
+        ra->AddNew();
+        ra->Fields(0).SetValue("甲");
+        ra->Update();
+        auto rb = b->OpenRecordset("科研成果");  // sees a's record; a's open recordset does not block it
+        QCOMPARE(rb->RecordCount(), 1);
+        rb->Edit();
+        rb->Fields(0).SetValue("乙");
+        rb->Update();
+        QCOMPARE(a->OpenRecordset("科研成果")->Fields(0).Value(), QVariant("乙"));
+        rb->Delete();
+        QCOMPARE(ErrorOf([&] { ra->Fields(0).Value(); }), EngineErr::RecordDeleted);
+
+        // A recordset keeps its database alive.
+        std::weak_ptr<Database> weak = b;
+        auto keep = b->OpenRecordset("用户信息");
+        b.reset();
+        QVERIFY(!weak.expired());
+        QCOMPARE(keep->Fields(0).Value(), QVariant("Ostrevin"));
+    }
+
+    void transactions() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        db->BeginTrans();
+        AddNamed(db, {"甲", "乙"});
+        QVERIFY(db->InTransaction());
+        db->Rollback();
+        QCOMPARE(db->OpenRecordset("科研成果")->RecordCount(), 0);
+        db->BeginTrans();
+        AddNamed(db, {"丙"});
+        db->CommitTrans();
+        QCOMPARE(Database::OpenDatabase(db->path())->OpenRecordset("科研成果")->RecordCount(), 1);
+        QCOMPARE(ErrorOf([&] { db->CommitTrans(); }), EngineErr::NoTransaction);
+    }
+
+    void dataControl() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        AddNamed(db, {"甲", "乙"});
+        DataControl data;
+        QSignalSpy spy(&data, &DataControl::refreshed);
+        QVERIFY(!data.recordset());
+        data.SetDatabaseName(dir.path() + "/vurn.mdb");  // the same file, spelled in small letters
+        data.SetRecordSource("科研成果");
+        QVERIFY(!data.recordset());  // nothing opens before Refresh
+        data.Refresh();
+        QCOMPARE(data.recordset()->RecordCount(), 2);
+        QCOMPARE(data.recordset()->AbsolutePosition(), 0);
+        AddNamed(db, {"丙"});
+        data.Refresh();
+        QCOMPARE(data.recordset()->RecordCount(), 3);
+        data.SetRecordSource("SELECT * FROM 科研成果 WHERE 成果名称 = '乙' ");
+        data.Refresh();
+        QCOMPARE(data.recordset()->RecordCount(), 1);
+        QCOMPARE(spy.count(), 3);
+        data.SetRecordSource("SELECT * FROM 科研成果 WHERE 成果名称 = '乙");
+        QCOMPARE(ErrorOf([&] { data.Refresh(); }), EngineErr::Syntax);
+        QVERIFY(!data.recordset());
+        data.SetRecordSource("无此表");
+        QCOMPARE(ErrorOf([&] { data.Refresh(); }), EngineErr::NoSuchTable);
+    }
+
+    void errorTexts() {
+        for (int n : {3421, 3021, 3163, 3024, 3044, 3204, 3343, 3051, 3260, 3027, 3035, 3043,
+                      3049, 3075, 3078, 3265, 3010, 3191, 3020, 3000, 3464, 3167, 3420, 3034}) {
+            const QString t = EngineErrorText(n);
+            QVERIFY2(t.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(QString::number(n)));
+            QVERIFY2(!t.contains(u"错误号"), qPrintable(QString::number(n)));  // each has its own text
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreEngine)
+#include "tst_store_engine.moc"

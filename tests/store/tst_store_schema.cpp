@@ -1,0 +1,301 @@
+// The database file: a new folder's schema, the check that completes older files, unreadable files.
+#include "convert.h"
+#include "engine.h"
+#include "schema.h"
+#include "test_data.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+QString Describe(const FieldDef& f) {
+    static const char* kinds[] = {"Text", "Date", "Single", "Memo", "Image", "Other"};
+    QString s = f.name + u':' + QLatin1String(kinds[int(f.type)]);
+    if (f.type == FieldType::Text) s += QStringLiteral("(%1)").arg(f.size);
+    return s;
+}
+
+QStringList Columns(const std::shared_ptr<Database>& db, const QString& table) {
+    QStringList out;
+    for (const FieldDef& f : db->TableFields(table)) out << Describe(f);
+    return out;
+}
+
+// Rows of a table as "v1|v2|..." display texts, "<null>" for Null.
+QStringList Rows(const std::shared_ptr<Database>& db, const QString& table) {
+    QStringList out;
+    auto rs = db->OpenRecordset(table);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList r;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QVariant v = rs->Fields(i).Value();
+            r << (v.isValid() ? Convert::DisplayText(v) : QStringLiteral("<null>"));
+        }
+        out << r.join(u'|');
+    }
+    return out;
+}
+
+void RawExec(const QString& file, const QStringList& statements) {
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const QString& s : statements) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(h, s.toUtf8().constData(), nullptr, nullptr, &err);
+        QVERIFY2(rc == SQLITE_OK, err);
+    }
+    sqlite3_close(h);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+const QStringList kRecordColumns = {
+    "成果名称:Text(30)", "项目分类:Text(10)", "成果分类:Text(10)", "奖励等级:Text(10)", "奖励部门:Text(10)",
+    "获奖时间:Date",     "起始时间:Date",     "终止时间:Date",     "奖金总额:Single",   "鉴定时间:Date",
+    "鉴定单位:Text(20)", "项目人员:Text(50)", "成果简介:Memo",     "成果照片:Image"};
+
+}  // namespace
+
+class TestStoreSchema : public QObject {
+    Q_OBJECT
+  private slots:
+    void newDataFolder() {
+        QTemporaryDir dir;
+        const auto db = Schema::CheckDatabase(dir.path());
+        QVERIFY(db);
+        QVERIFY(QFile::exists(dir.path() + "/VURN.MDB"));
+        QCOMPARE(db->TableDefs(), QStringList({"科研成果", "项目分类", "成果分类", "奖励等级", "奖励部门",
+                                               "鉴定单位", "用户信息"}));
+        QCOMPARE(Columns(db, "科研成果"), kRecordColumns);
+        for (const QString t : {"项目分类", "成果分类", "奖励等级", "奖励部门"})
+            QCOMPARE(Columns(db, t), QStringList({"编号:Text(4)", t + ":Text(10)"}));
+        QCOMPARE(Columns(db, "鉴定单位"), QStringList({"编号:Text(4)", "鉴定单位:Text(20)"}));
+        QCOMPARE(Columns(db, "用户信息"), QStringList({"单位名称:Text(20)", "用户姓名:Text(10)"}));
+        QCOMPARE(Rows(db, "用户信息"), QStringList({"Ostrevin|科技办"}));
+        for (const QString t : {"科研成果", "项目分类", "成果分类", "奖励等级", "奖励部门", "鉴定单位"})
+            QCOMPARE(db->OpenRecordset(t)->RecordCount(), 0);
+
+        // Declared types keep kind and width readable, and texts are never turned into numbers.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db->handle(), "SELECT group_concat(type, ',') FROM pragma_table_info('科研成果')",
+                           -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QStringLiteral("TEXT(30),TEXT(10),TEXT(10),TEXT(10),TEXT(10),DATE TEXT,DATE TEXT,DATE TEXT,"
+                                "SINGLE REAL,DATE TEXT,TEXT(20),TEXT(50),MEMO TEXT,IMAGE BLOB"));
+        sqlite3_finalize(st);
+        auto rs = db->OpenRecordset("科研成果");
+        rs->AddNew();
+        rs->Fields("成果名称").SetValue("00123");
+        rs->Fields("成果简介").SetValue("1e3");
+        rs->Update();
+        QCOMPARE(rs->Fields("成果名称").Value(), QVariant(QStringLiteral("00123")));
+        QCOMPARE(rs->Fields("成果简介").Value(), QVariant(QStringLiteral("1e3")));
+    }
+
+    void dataPathIgnoresLetterCase() {
+        QTemporaryDir dir;
+        QVERIFY(Schema::CreateNewDatabase(dir.path()));
+        QVERIFY(QFile::rename(dir.path() + "/VURN.MDB", dir.path() + "/vurn.mdb"));
+        QCOMPARE(Schema::DatabasePath(dir.path()), dir.path() + "/vurn.mdb");
+        QCOMPARE(Schema::DatabasePath(dir.path() + "/"), dir.path() + "/vurn.mdb");
+        QVERIFY(Database::OpenDatabase(dir.path() + "/VURN.MDB"));
+        QVERIFY(Schema::CheckDatabase(dir.path()));  // found, not created a second time
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"vurn.mdb"}));
+    }
+
+    void upgrade_data() {
+        QTest::addColumn<QStringList>("damage");  // raw SQL that makes an older file
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");  // of `table` after the check
+        QTest::addColumn<QStringList>("rows");     // of `table` after the check
+
+        QTest::newRow("科研成果 without photo and summary")
+            << QStringList{"ALTER TABLE 科研成果 DROP COLUMN 成果照片",
+                           "ALTER TABLE 科研成果 DROP COLUMN 成果简介"}
+            << "科研成果" << kRecordColumns
+            << QStringList{
+                   "采油技术|国家级|<null>|<null>|<null>|2003-05-07|<null>|<null>|1500|<null>|<null>|<null>|"
+                   "<null>|<null>"};
+        QTest::newRow("no 鉴定单位 table")
+            << QStringList{"DROP TABLE 鉴定单位"} << "鉴定单位"
+            << QStringList{"编号:Text(4)", "鉴定单位:Text(20)"} << QStringList{};
+        QTest::newRow("鉴定单位 without its name column")
+            << QStringList{"ALTER TABLE 鉴定单位 DROP COLUMN 鉴定单位", "INSERT INTO 鉴定单位 VALUES ('1')"}
+            << "鉴定单位" << QStringList{"编号:Text(4)", "鉴定单位:Text(10)"} << QStringList{"1|<null>"};
+        QTest::newRow("项目分类 without 编号")
+            << QStringList{"ALTER TABLE 项目分类 DROP COLUMN 编号", "INSERT INTO 项目分类 VALUES ('国家级')"}
+            << "项目分类" << QStringList{"项目分类:Text(10)", "编号:Text(4)"} << QStringList{"国家级|<null>"};
+        QTest::newRow("no 用户信息 table")
+            << QStringList{"DROP TABLE 用户信息"} << "用户信息"
+            << QStringList{"单位名称:Text(20)", "用户姓名:Text(10)"} << QStringList{};
+        QTest::newRow("用户信息 without 用户姓名")
+            << QStringList{"ALTER TABLE 用户信息 DROP COLUMN 用户姓名",
+                           "UPDATE 用户信息 SET 单位名称='油田研究所'"}
+            << "用户信息" << QStringList{"单位名称:Text(20)", "用户姓名:Text(10)"}
+            << QStringList{"油田研究所|<null>", "Ostrevin|科技办"};
+    }
+    void upgrade() {
+        QFETCH(QStringList, damage);
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, rows);
+        QTemporaryDir dir;
+        {
+            const auto db = Schema::CreateNewDatabase(dir.path());
+            auto rs = db->OpenRecordset("科研成果");
+            rs->AddNew();
+            rs->Fields("成果名称").SetValue("采油技术");
+            rs->Fields("项目分类").SetValue("国家级");
+            rs->Fields("获奖时间").SetValue("2003-05-07");
+            rs->Fields("奖金总额").SetValue(1500);
+            rs->Update();
+        }
+        const QString file = Schema::DatabasePath(dir.path());
+        RawExec(file, damage);
+        const QStringList recordsBefore = Rows(Database::OpenDatabase(file), "科研成果");
+
+        const auto db = Schema::CheckDatabase(dir.path());
+        QVERIFY(db);
+        QCOMPARE(Columns(db, table), columns);
+        QCOMPARE(Rows(db, table), rows);
+        QCOMPARE(db->TableDefs().size(), 7);
+        if (table != u"科研成果") QCOMPARE(Rows(db, "科研成果"), recordsBefore);
+
+        // Once complete, a second check changes nothing.
+        const QByteArray once = FileBytes(file);
+        QVERIFY(Schema::CheckDatabase(dir.path()));
+        QCOMPARE(FileBytes(file), once);
+    }
+
+    void completeFileIsNotChanged() {
+        QTemporaryDir dir;
+        Schema::CreateNewDatabase(dir.path());
+        const QString file = Schema::DatabasePath(dir.path());
+        const QByteArray before = FileBytes(file);
+        const QDateTime stamp = QFileInfo(file).lastModified();
+        QVERIFY(Schema::CheckDatabase(dir.path()));
+        QCOMPARE(FileBytes(file), before);
+        QCOMPARE(QFileInfo(file).lastModified(), stamp);
+    }
+
+    void unreadableFileIsLeftAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("error");
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("empty file") << QByteArray() << int(EngineErr::UnrecognizedFormat);
+        QTest::newRow("text file") << QByteArray("这不是数据库\nplain text\n")
+                                   << int(EngineErr::UnrecognizedFormat);
+        QTest::newRow("random bytes") << noise << int(EngineErr::UnrecognizedFormat);
+        QTest::newRow("older desktop database")
+            << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + noise)
+            << int(EngineErr::UnrecognizedFormat);
+
+        // A real database cut in half.
+        QTemporaryDir dir;
+        auto db = Schema::CreateNewDatabase(dir.path());
+        auto rs = db->OpenRecordset("科研成果");
+        for (int i = 0; i < 40; ++i) {
+            rs->AddNew();
+            rs->Fields("成果照片").SetValue(QByteArray(3000, char(i)));
+            rs->Update();
+        }
+        rs.reset();
+        db.reset();
+        const QByteArray whole = FileBytes(Schema::DatabasePath(dir.path()));
+        QTest::newRow("truncated database") << whole.left(whole.size() / 2) << int(EngineErr::Corrupt);
+        QByteArray header = whole;
+        header.replace(0, 16, QByteArray(16, 'x'));
+        QTest::newRow("header overwritten") << header << int(EngineErr::UnrecognizedFormat);
+    }
+    void unreadableFileIsLeftAlone() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/VURN.MDB";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QVERIFY(!Schema::CheckDatabase(dir.path()));
+        QCOMPARE(FileBytes(file), content);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"VURN.MDB"}));
+        try {
+            Database::OpenDatabase(file);
+            QFAIL("opened an unreadable file");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.number(), error);
+            QVERIFY(!e.description().isEmpty());
+        }
+        QCOMPARE(FileBytes(file), content);
+    }
+
+    void openAndCreateErrors() {
+        QTemporaryDir dir;
+        auto number = [](auto f) {
+            try {
+                f();
+            } catch (const EngineError& e) {
+                return e.number();
+            }
+            return 0;
+        };
+        QCOMPARE(number([&] { Database::OpenDatabase(dir.path() + "/VURN.MDB"); }), EngineErr::FileNotFound);
+        QCOMPARE(number([&] { Database::OpenDatabase(dir.path() + "/none/VURN.MDB"); }),
+                 EngineErr::InvalidPath);
+        QCOMPARE(number([&] { Database::CreateDatabase(dir.path() + "/none/VURN.MDB"); }),
+                 EngineErr::InvalidPath);
+        QVERIFY(!Schema::CheckDatabase(dir.path() + "/none"));  // nothing to create in a missing folder
+        QVERIFY(Database::CreateDatabase(dir.path() + "/VURN.MDB"));
+        QCOMPARE(number([&] { Database::CreateDatabase(dir.path() + "/vurn.mdb"); }), EngineErr::FileExists);
+        QCOMPARE(number([&] { Database::OpenDatabase(dir.path()); }), EngineErr::CannotOpen);
+    }
+
+    void statementsOfTheDialect_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("error");
+        QTest::newRow("table exists")
+            << "create table[项目分类]([编号]TEXT(4))" << int(EngineErr::TableExists);
+        QTest::newRow("column exists")
+            << "alter table 项目分类 add column 编号 TEXT(4)" << int(EngineErr::FieldExists);
+        QTest::newRow("no such table")
+            << "alter table 无此表 add column 编号 TEXT(4)" << int(EngineErr::NoSuchTable);
+        QTest::newRow("unknown type") << "create table t (a Currency)" << int(EngineErr::Syntax);
+        QTest::newRow("too wide") << "create table t (a TEXT(300))" << int(EngineErr::Syntax);
+        QTest::newRow("drop") << "drop table 科研成果" << int(EngineErr::Syntax);
+        QTest::newRow("two statements")
+            << "create table t (a Memo); drop table 科研成果" << int(EngineErr::Syntax);
+        QTest::newRow("select") << "select * from 科研成果" << int(EngineErr::Syntax);
+        QTest::newRow("accepted: bare names, type words")
+            << "create table 新表 (甲 Text(5), 乙 Single(8), 丙 Image)" << 0;
+    }
+    void statementsOfTheDialect() {
+        QFETCH(QString, sql);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const auto db = Schema::CreateNewDatabase(dir.path());
+        int got = 0;
+        try {
+            db->Execute(sql);
+        } catch (const EngineError& e) {
+            got = e.number();
+        }
+        QCOMPARE(got, error);
+        QVERIFY(db->TableDefs().contains("科研成果"));
+        if (error == 0) QCOMPARE(Columns(db, "新表"), QStringList({"甲:Text(5)", "乙:Single", "丙:Image"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreSchema)
+#include "tst_store_schema.moc"
