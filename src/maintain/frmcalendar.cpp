@@ -111,6 +111,7 @@ void FrmCalendar::UpDown1_Change(int year) {
 
 void FrmCalendar::MonthView1_DateClick(const QDate& date) {
     if (!date.isValid()) return;
+    MonthView1->setSelectedDate(date);
     if (ModVurn::DateTargetBox) ModVurn::DateTargetBox->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
     // Hidden, not unloaded: the next opening shows this month again.
     accept();

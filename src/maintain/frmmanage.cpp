@@ -442,7 +442,9 @@ void FrmManage::ShowPlaceholder() {
 
 void FrmManage::ShowPicture(const QImage& image) {
     if (image.isNull()) {
-        ShowPlaceholder();
+        // A stored photo that cannot be drawn: an empty frame, not the "no photo" placeholder.
+        Image2->clear();
+        showsPlaceholder_ = false;
         return;
     }
     // Stretched to the frame, as the photo frame always was.
@@ -950,7 +952,8 @@ void FrmManage::Command4_Click() {
         if (rs->Eof()) rs->MovePrevious();
         rs->Delete();
         rs->MoveNext();
-        if (rs->Eof()) rs->MovePrevious();
+        // After the only record there is nothing to go back to.
+        if (rs->Eof() && rs->RecordCount() > 0) rs->MovePrevious();
         ShowCurrentRecord();
         UpdateNavigationButtons();
     } catch (const EngineError& e) {
