@@ -24,7 +24,7 @@ const QString AND = "AND 并且", OR = "OR  或者";
 
 class TestFrmMany : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void loads();
@@ -36,7 +36,7 @@ private slots:
     void queryAndCancel();
     void badValueKeepsEditorOpen();
 
-private:
+  private:
     // Chooses item, operator and value in the edit strip and clicks 增加条件.
     void add(const QString& item, const QString& op, const QString& value, const QString& logic = AND);
     QStringList row(int r) const;
@@ -83,8 +83,9 @@ void TestFrmMany::loads() {
     QCOMPARE(f->windowTitle(), QString("查询条件设置"));
     QStringList items;
     for (int i = 0; i < f->Combo1->count(); ++i) items << f->Combo1->itemText(i);
-    QCOMPARE(items, QStringList({"成果分类", "成果名称", "项目分类", "获奖时间", "鉴定单位", "起始时间", "奖励等级",
-                                 "终止时间", "奖励部门", "奖金总额", "鉴定时间", "项目人员", "成果简介"}));
+    QCOMPARE(items,
+             QStringList({"成果分类", "成果名称", "项目分类", "获奖时间", "鉴定单位", "起始时间", "奖励等级",
+                          "终止时间", "奖励部门", "奖金总额", "鉴定时间", "项目人员", "成果简介"}));
     QStringList ops;
     for (int i = 0; i < f->Combo2->count(); ++i) ops << f->Combo2->itemText(i);
     QCOMPARE(ops, FrmMany::OperatorItems);
@@ -162,10 +163,14 @@ void TestFrmMany::validation_data() {
     QTest::addColumn<int>("op");        // -1 = no operator chosen
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no item") << "" << 0 << "x" << "请选择查询项目！";
-    QTest::newRow("no operator") << "成果名称" << -1 << "x" << "请选择条件关系！";
-    QTest::newRow("blanks only") << "成果名称" << 0 << "   " << "请输入查询信息！";
-    QTest::newRow("no code chosen") << "奖励等级" << 0 << "" << "请选择查询信息！";
+    QTest::newRow("no item") << "" << 0 << "x"
+                             << "请选择查询项目！";
+    QTest::newRow("no operator") << "成果名称" << -1 << "x"
+                                 << "请选择条件关系！";
+    QTest::newRow("blanks only") << "成果名称" << 0 << "   "
+                                 << "请输入查询信息！";
+    QTest::newRow("no code chosen") << "奖励等级" << 0 << ""
+                                    << "请选择查询信息！";
 }
 
 void TestFrmMany::validation() {
