@@ -386,9 +386,13 @@ void frmCode::reject() {}  // Esc does not close the window
 
 void frmCode::closeEvent(QCloseEvent* event) {
     // The window has no close box; a close request from the system counts as 取 消.
-    closing_ = true;
-    CloseSources();
-    QDialog::closeEvent(event);
+    if (!closing_) {
+        closing_ = true;
+        Text1->hide();
+        CloseSources();
+        done(QDialog::Rejected);
+    }
+    event->accept();
 }
 
 // Rewrites the selected tab's table with the given rows (number text, name) as one transaction:
@@ -495,6 +499,8 @@ void frmCode::CommitEditor() {
 void frmCode::OpenCellEditor() {
     if (closing_) return;
     FlexGrid* g = CurrentGrid();
+    // Only record rows are edited; the header row of an empty table is not a cell to type in.
+    if (g->Row() < 1 || g->Row() >= g->Rows()) return;
     Text1->setFont(Vb::Font(g->FontName(), g->FontSize() - 2));
     Text1->setText(g->Text());
     const double left = Vb::Twips(g->x()) + g->CellLeft();

@@ -100,6 +100,7 @@ class TestFrmCode : public QObject {
     void editsKeptPerTab();
     void ctrlTabSelectsNextTab_data();
     void ctrlTabSelectsNextTab();
+    void cancelWritesNothing_data();
     void cancelWritesNothing();
     void editorKeys_data();
     void editorKeys();
@@ -230,6 +231,10 @@ void TestFrmCode::addToEmptyTable() {
     FakePlatform fake;
     TestDataDir data;
     frmCode* f = OpenForm(3);
+    f->CurrentGrid()->setFocus();
+    QTest::keyClick(f->CurrentGrid(), Qt::Key_A);  // the header row is not edited
+    QVERIFY(!f->EditorOpen());
+    QVERIFY(!f->Command4->isEnabled());
     Click(f->Command1);
     QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "奖励等级"}, {"001", ""}}));
     QVERIFY(f->Command4->isEnabled());
@@ -480,7 +485,14 @@ void TestFrmCode::ctrlTabSelectsNextTab() {
     QVERIFY(f->Text2->toPlainText().contains("要删除某一“" + f->TableName + "”"));
 }
 
+void TestFrmCode::cancelWritesNothing_data() {
+    QTest::addColumn<bool>("closeRequest");  // the system's close request instead of 取 消
+    QTest::newRow("取 消") << false;
+    QTest::newRow("close request") << true;
+}
+
 void TestFrmCode::cancelWritesNothing() {
+    QFETCH(bool, closeRequest);
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲"});
@@ -490,7 +502,10 @@ void TestFrmCode::cancelWritesNothing() {
     f->SelectTab(2);
     Click(f->Command1);
     TypeName(f, 1, "丙");
-    Click(f->Command3);
+    if (closeRequest)
+        QVERIFY(f->close());
+    else
+        Click(f->Command3);
     QVERIFY(!f->isVisible());
     QCOMPARE(f->result(), int(QDialog::Rejected));
     for (int k = 1; k <= 5; ++k) QVERIFY(f->DataI[k]->recordset() == nullptr);
