@@ -62,7 +62,7 @@ void StyleAsRecordList(MSFlexGrid& g) {
 
 // Binds a new grid to a new source, opens it and waits for the first paint; with numbering, first
 // writes the record list's layout (序号, 1..n in column 0, widths, alignment). Returns ms.
-double FirstScreen(const QString& path, bool numbering, int* rows) {
+double FirstScreen(const QString& path, bool numbering, int* rows, double* gridPart = nullptr) {
     QElapsedTimer t;
     t.start();
     DataControl dc;
@@ -74,6 +74,7 @@ double FirstScreen(const QString& path, bool numbering, int* rows) {
     dc.SetRecordSource(QStringLiteral("科研成果"));
     g.SetDataSource(&dc);
     dc.Refresh();
+    const qint64 opened = t.nsecsElapsed();
     if (numbering) {
         const int n = g.Rows() - 1;
         g.SetTextMatrix(0, 0, QStringLiteral("序号"));
@@ -88,6 +89,7 @@ double FirstScreen(const QString& path, bool numbering, int* rows) {
     g.show();
     while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = t.nsecsElapsed() / 1e6;
+    if (gridPart) *gridPart = (t.nsecsElapsed() - opened) / 1e6;
     *rows = g.Rows();
     return ms;
 }
@@ -166,9 +168,11 @@ int main(int argc, char** argv) {
     // A first, unmeasured opening warms the file cache and the fonts, as a program that has started.
     FirstScreen(path, false, &rows);
     const long warm = PeakKb();
-    double plain = 1e18, numbered = 1e18;
+    double plain = 1e18, numbered = 1e18, gridOnly = 1e18;
     for (int round = 0; round < 3; ++round) {
-        plain = std::min(plain, FirstScreen(path, false, &rows));
+        double part = 0;
+        plain = std::min(plain, FirstScreen(path, false, &rows, &part));
+        gridOnly = std::min(gridOnly, part);
         numbered = std::min(numbered, FirstScreen(path, true, &rows));
     }
     const long afterScreens = PeakKb();
@@ -186,8 +190,10 @@ int main(int argc, char** argv) {
                 QFileInfo(path).size() / 1048576.0, rows);
     std::printf("bind + Refresh -> first screen painted:       %8.1f ms  (target < 100)\n", plain);
     std::printf("  the same with 序号 1..n written in column 0: %8.1f ms\n", numbered);
-    std::printf("  of which the store opening the source:       %8.1f ms\n", open);
+    std::printf("  the store opening the source alone:         %8.1f ms\n", open);
+    std::printf("  the grid alone, from the open source:       %8.1f ms\n", gridOnly);
     std::printf("sort all rows by 成果名称 (text, pinyin):      %8.1f ms\n", sortText);
+    std::printf("  the store reading 成果名称 of every record:  %8.1f ms\n", field);
     std::printf("sort all rows by 奖金总额 (numbers):           %8.1f ms\n", sortNumber);
     std::printf(
         "peak memory (ru_maxrss) after the first screens: %6.1f MB  (target < 150; after the warm-up %.1f "

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -73,6 +74,7 @@ struct MSFlexGrid::Impl {
     bool syncing = false;
     bool clickPending = false;  // a left press on this grid waits for its release
     bool dragging = false;
+    bool scrollQueued = false;
 
     explicit Impl(MSFlexGrid* grid) : q(grid) {}
 
@@ -158,7 +160,9 @@ struct MSFlexGrid::Impl {
         if (mr < model->rowCount() && mc < model->columnCount()) q->scrollTo(model->index(mr, mc));
     }
 
-    // Moves the current cell (LeaveCell first) and collapses the selection to it.
+    // Moves the current cell (LeaveCell first) and collapses the selection to it. The view follows
+    // the current cell once the caller is done, so that a handler moving it through several cells
+    // in a row scrolls only to the last one (and not at all when that one is in sight).
     void moveTo(int r, int c) {
         if (r < 0 || c < 0 || r >= rows() || c >= cols()) return;
         if (r != row || c != col) emit q->LeaveCell();
@@ -166,6 +170,16 @@ struct MSFlexGrid::Impl {
         col = colSel = c;
         syncView();
         repaint();
+        if (!scrollQueued) {
+            scrollQueued = true;
+            QMetaObject::invokeMethod(
+                q,
+                [this] {
+                    scrollQueued = false;
+                    if (row >= fixedRows() && col >= fixedCols()) ensureVisible(row, col);
+                },
+                Qt::QueuedConnection);
+        }
     }
 
     void pressCell(int r, int c, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
@@ -497,8 +511,8 @@ MSFlexGrid::MSFlexGrid(QWidget* parent) : QTableView(parent), d(std::make_unique
 }
 
 MSFlexGrid::~MSFlexGrid() {
-    // Stop the source's refreshes before the model goes.
-    if (d->model) d->model->setSource(nullptr);
+    // No refill from the source while the grid is being taken apart.
+    if (DataControl* source = d->model->source()) disconnect(source, nullptr, d->model, nullptr);
 }
 
 int MSFlexGrid::Rows() const { return d->rows(); }

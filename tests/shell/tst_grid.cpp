@@ -309,6 +309,16 @@ void TestGrid::fixedPartsStayWhenScrolling() {
     QCOMPARE(g->verticalHeader()->x(), g->frameWidth());
     // The grid's own current cell is unaffected by scrolling.
     QCOMPARE(g->Row(), 1);
+    // Moving the current cell brings it into view once the mover is done, and only the last cell
+    // it was moved to: a cell in sight leaves the view where it is.
+    g->verticalScrollBar()->setValue(50);
+    g->SetRow(1);
+    g->SetRow(55);
+    QCoreApplication::processEvents();
+    QCOMPARE(g->verticalScrollBar()->value(), 50);
+    g->SetRow(199);
+    QCoreApplication::processEvents();
+    QCOMPARE(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
     // A grid without a fixed column has no vertical header.
     auto plain = MakeGrid(3, 2, 1, 0);
     plain->show();
