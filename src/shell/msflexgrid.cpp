@@ -82,7 +82,10 @@ struct MSFlexGrid::Impl {
     int cols() const { return model->cols(); }
     int fixedRows() const { return model->fixedRows(); }
     int fixedCols() const { return model->fixedCols(); }
-    int rowHeightPx() const { return q->fontMetrics().height() + 4; }
+    int rowHeightTwips = -1;  // given height of every row; -1 follows the font
+    int rowHeightPx() const {
+        return rowHeightTwips >= 0 ? std::max(1, Vb::Px(rowHeightTwips)) : q->fontMetrics().height() + 4;
+    }
 
     struct Sel {
         int r1, r2, c1, c2;
@@ -661,6 +664,17 @@ int MSFlexGrid::ColWidth(int col) const {
     const int px = d->widthPx[col];
     const int tw = d->colTwips[col];
     return tw >= 0 && Vb::Px(tw) == px ? tw : int(Vb::Twips(px));
+}
+
+void MSFlexGrid::SetRowHeight(int twips) {
+    d->rowHeightTwips = std::max(twips, 15);
+    d->applyRowHeight();
+}
+
+int MSFlexGrid::RowHeight() const {
+    return d->rowHeightTwips >= 0 && Vb::Px(d->rowHeightTwips) == d->rowHeightPx()
+               ? d->rowHeightTwips
+               : int(Vb::Twips(d->rowHeightPx()));
 }
 
 int MSFlexGrid::Width() const { return int(Vb::Twips(width())); }

@@ -67,6 +67,10 @@ class MSFlexGrid : public QTableView {
     int ColAlignment(int col) const;
     void SetFixedAlignment(int col, int code);
 
+    // Height of every row (the fixed row included) in twips; without it the rows follow the font.
+    void SetRowHeight(int twips);
+    int RowHeight() const;
+
     void SetColWidth(int col, int twips);
     int ColWidth(int col) const;
     // Width of the whole control in twips.

@@ -290,6 +290,12 @@ void TestGrid::cellGeometryInTwips() {
     QCOMPARE(g->CellTop(), frame + rowH * 2);  // fixed row 0 and row 1 above it
     QCOMPARE(g->CellWidth(), Vb::Px(694) * 15);
     QCOMPARE(g->CellHeight(), rowH);
+    // A given row height holds for every row, the fixed row too, whatever the font.
+    g->SetRowHeight(320);
+    g->setFont(Vb::Font("宋体", 20));
+    QCOMPARE(g->RowHeight(), 320);
+    QCOMPARE(g->CellHeight(), Vb::Px(320) * 15);
+    QCOMPARE(g->CellTop(), frame + Vb::Px(320) * 15 * 2);
     // An editor laid over the cell covers exactly what is painted there.
     const QRect painted = g->visualRect(g->model()->index(1, 1)).translated(g->viewport()->pos());
     QCOMPARE(
