@@ -454,6 +454,9 @@ void frmCode::Command4_Click() {
         }
         rows.append({g->TextMatrix(i, 0), name});
     }
+    // The grid keeps showing exactly these texts whatever happens to the rows it was filled from.
+    for (int r = 0; r <= last; ++r)
+        for (int c = 0; c < g->Cols(); ++c) g->SetTextMatrix(r, c, g->TextMatrix(r, c));
     if (!RewriteTable(rows)) {
         ShowMessage(QStringLiteral("数据库更新错误！请检查输入的数据是否符合要求！"));
         return;
