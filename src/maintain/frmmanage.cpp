@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -102,6 +104,21 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, const QString& 
     Vb::SetColors(b, back, 0x80000012);
     if (!tip.isEmpty()) b->setToolTip(tip);
     return b;
+}
+
+// The 1-based position of a row in the table's stored order.
+qint64 RecordNumber(const Database& db, qint64 rowId) {
+    sqlite3_stmt* st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM \"科研成果\" WHERE rowid <= ?1", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, rowId);
+        if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    sqlite3_finalize(st);
+    if (n < 0) throw EngineError(EngineErr::Generic, error);
+    return n;
 }
 
 // A literal for the dialect: the text between single quotes, quotes doubled.
@@ -331,7 +348,8 @@ void FrmManage::Load() {
             d->SetRecordSource(kTable);
         }
         Data1->Refresh();
-        Data3->Refresh();
+        // Data3 serves only the duplicate-name check, which refreshes it before every use: opening
+        // it here as well would only double the time the window takes to open on a large table.
 
         Recordset* rs = Data1->recordset();
         if (rs->Bof() && rs->Eof()) Command1->setEnabled(false);
@@ -644,12 +662,12 @@ void FrmManage::Command_Click(int index) {
 
 void FrmManage::Command5_Click() {
     try {
+        // Data3 opens the file anew (so a file deleted or damaged meanwhile is reported before
+        // anything is written) on the records that carry the typed name: one query, whatever the
+        // size of the table.
+        Data3->SetRecordSource(
+            QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1").arg(SqlText(Text1[0]->text())));
         Data3->Refresh();
-        Recordset* rs3 = Data3->recordset();
-        if (rs3->RecordCount() > 0) {
-            rs3->MoveLast();
-            rs3->MoveFirst();
-        }
         if (newRecordPending_) {
             if (DuplicateNameFound()) return;
             SaveNewRecord();
@@ -666,36 +684,19 @@ void FrmManage::Command5_Click() {
     SaveEditedRecord();
 }
 
-// Looks for another record with the name typed in Text1(0), character for character, with one
-// query; reports it with its record number (its position in Data3's order).
+// Reports another record whose name equals the text of Text1(0) character for character, with
+// its record number: its 1-based position in the table's stored (rowid) order.
 bool FrmManage::DuplicateNameFound() {
-    Recordset* rs3 = Data3->recordset();
-    if (!rs3) throw EngineError(EngineErr::NoCurrentRecord, EngineErrorText(EngineErr::NoCurrentRecord));
+    Recordset* same = Data3->recordset();
+    if (!same) throw EngineError(EngineErr::NoCurrentRecord, EngineErrorText(EngineErr::NoCurrentRecord));
     const QString name = Text1[0]->text();
-    std::unique_ptr<Recordset> same = rs3->database()->OpenRecordset(
-        QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1").arg(SqlText(name)));
     for (; !same->Eof(); same->MoveNext()) {
-        // The engine's comparison may be laxer (letter case); only an exact match counts.
+        // The engine compares names without regard to letter case; only an exact match counts.
         if (same->Fields(kName).Value().toString() != name) continue;
-        const qint64 id = same->RowId(same->AbsolutePosition());
-        // Data3 holds its rows in rowid order: find this one's position by bisection.
-        int lo = 0, hi = rs3->RecordCount() - 1, found = -1;
-        while (lo <= hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const qint64 at = rs3->RowId(mid);
-            if (at == id) {
-                found = mid;
-                break;
-            }
-            if (at < id)
-                lo = mid + 1;
-            else
-                hi = mid - 1;
-        }
-        if (found < 0) continue;  // added after Data3 was refreshed
+        const qint64 number = RecordNumber(*same->database(), same->RowId(same->AbsolutePosition()));
         ShowMessage(
             QStringLiteral("数据库中已有成果名称相同的记录，且记录号为 %1。\r\n\r\n请定位到该记录进行修改！")
-                .arg(found + 1));
+                .arg(number));
         return true;
     }
     return false;

@@ -36,7 +36,7 @@ class FrmManage : public QWidget {
     QLineEdit* Text2 = nullptr;  // position display "n / count"
 
     DataControl* Data1 = nullptr;  // the browsing cursor over 科研成果
-    DataControl* Data3 = nullptr;  // the cursor the duplicate-name check refreshes
+    DataControl* Data3 = nullptr;  // the records that carry the name being saved (duplicate check)
 
     QPushButton* Command[4] = {};     // 首记录, 尾记录, 前一条, 后一条
     QPushButton* Command1 = nullptr;  // 记录定位
@@ -102,7 +102,7 @@ class FrmManage : public QWidget {
 
     void SaveEditedRecord();
     void SaveNewRecord();
-    bool DuplicateNameFound();
+    bool DuplicateNameFound();  // on the records Data3 holds
     void WriteFields(class Recordset* rs);
     bool WriteChosenPhoto(class Recordset* rs);
 
