@@ -60,6 +60,13 @@ double RecordsetWalk(const QString& path, qint64* rows, qint64* chars) {
     return t.nsecsElapsed() / 1e6;
 }
 
+// Processor time of this process (user + system), in ms: less disturbed by other busy processes.
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 long PeakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -94,17 +101,23 @@ int main(int argc, char** argv) {
                     PeakKb() / 1024.0);
     }
     const long before = PeakKb();
-    double bare = 1e18, walk = 1e18;
+    double bare = 1e18, walk = 1e18, bareCpu = 1e18, walkCpu = 1e18;
     qint64 bareRows = 0, walkRows = 0, values = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
+        double c = CpuMs();
         bare = std::min(bare, BareWalk(path, &bareRows));
+        bareCpu = std::min(bareCpu, CpuMs() - c);
+        c = CpuMs();
         walk = std::min(walk, RecordsetWalk(path, &walkRows, &values));
+        walkCpu = std::min(walkCpu, CpuMs() - c);
     }
     std::printf("file: %s\n", qPrintable(QDir::toNativeSeparators(path)));
     std::printf("bare SELECT rowid walk:   %9.1f ms  (%lld rows)\n", bare, bareRows);
     std::printf("recordset walk to EOF:    %9.1f ms  (%lld rows, %lld non-null values read)\n", walk,
                 walkRows, values);
-    std::printf("ratio recordset / bare:   %9.2f  (target <= 3)\n", walk / bare);
+    std::printf("ratio recordset / bare:   %9.2f  (target <= 3; best of 5 rounds each)\n", walk / bare);
+    std::printf("processor time: bare %.1f ms, recordset %.1f ms, ratio %.2f\n", bareCpu, walkCpu,
+                walkCpu / bareCpu);
     std::printf("peak memory (ru_maxrss):  %9.1f MB  (before the walks %.1f MB)\n", PeakKb() / 1024.0,
                 before / 1024.0);
     return 0;

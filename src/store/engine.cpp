@@ -204,19 +204,23 @@ QString DecodeUtf8(const char* p, int n) {
     const auto* u = reinterpret_cast<const uchar*>(p);
     const uchar* const end = u + n;
     char16_t* o = buf.data();
-    while (u < end) {
-        const uchar c = *u;
-        if (c < 0x80) {
-            *o++ = c;
+    while (end - u >= 3) {
+        const uint c0 = u[0];
+        if (c0 < 0x80) {
+            *o++ = char16_t(c0);
             ++u;
-        } else if ((c & 0xF0) == 0xE0 && end - u >= 3 && (u[1] & 0xC0) == 0x80 && (u[2] & 0xC0) == 0x80) {
-            const char16_t v = char16_t(((c & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
-            if (v < 0x800 || (v & 0xF800) == 0xD800) return QString::fromUtf8(p, n);
-            *o++ = v;
-            u += 3;
-        } else {
-            return QString::fromUtf8(p, n);
+            continue;
         }
+        const uint c1 = u[1], c2 = u[2];
+        if ((c0 & 0xF0) != 0xE0 || (((c1 ^ 0x80) | (c2 ^ 0x80)) & 0xC0)) return QString::fromUtf8(p, n);
+        const uint v = ((c0 & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+        if (v < 0x800 || v - 0xD800 < 0x800) return QString::fromUtf8(p, n);
+        *o++ = char16_t(v);
+        u += 3;
+    }
+    for (; u < end; ++u) {
+        if (*u >= 0x80) return QString::fromUtf8(p, n);
+        *o++ = *u;
     }
     return QString(reinterpret_cast<const QChar*>(buf.data()), o - buf.data());
 }
@@ -617,12 +621,11 @@ struct Recordset::Impl {
     std::vector<QVariant> buffer;
     std::vector<bool> assigned;
 
-    struct Row {
-        bool missing = true;
-        std::vector<QVariant> v;  // presented values; a picture as its byte count
-    };
-    int cacheStart = 0;
-    std::vector<Row> cache;
+    // Rows read around the current one: presented values, row after row (a picture as its byte
+    // count); found[k] is false for a row that no longer exists.
+    int cacheStart = 0, cacheRows = 0;
+    std::vector<QVariant> cells;
+    std::vector<char> found;
     sqlite3_stmt* rangeStmt = nullptr;
     sqlite3_stmt* inStmt = nullptr;
 
@@ -641,7 +644,7 @@ struct Recordset::Impl {
         if (!open) Throw(EngineErr::ObjectClosed);
         if (!hasCurrent()) Throw(EngineErr::NoCurrentRecord);
     }
-    void clearCache() { cache.clear(); }
+    void clearCache() { cacheRows = 0; }
     void cancelEdit() {
         mode = None;
         buffer.clear();
@@ -709,35 +712,42 @@ struct Recordset::Impl {
         }
     }
 
-    Row& row(int index) {
-        if (index >= cacheStart && index < cacheStart + int(cache.size())) return cache[index - cacheStart];
-        int start = index;
-        if (!cache.empty() && index < cacheStart)
-            start = std::max(0, index - kWindow + 1);  // moving backwards
-        const int n = std::min(kWindow, count() - start);
-        cache.assign(n, Row());
-        cacheStart = start;
-        fetch(ids.data() + start, n, [&](int k, sqlite3_stmt* st) {
-            Row& r = cache[k];
-            r.missing = false;
-            r.v.resize(fields.size());
-            for (int c = 0; c < fields.size(); ++c) {
-                if (fields[c].type == FieldType::Image) {
-                    r.v[c] = sqlite3_column_type(st, c + 1) == SQLITE_NULL
-                                 ? QVariant()
-                                 : QVariant(sqlite3_column_int64(st, c + 1));
-                } else {
-                    r.v[c] = Present(fields[c], st, c + 1);
+    // The values of record `index` (nullptr when the row no longer exists).
+    const QVariant* row(int index) {
+        const int cols = int(fields.size());
+        if (index < cacheStart || index >= cacheStart + cacheRows) {
+            int start = index;
+            if (cacheRows > 0 && index < cacheStart)
+                start = std::max(0, index - kWindow + 1);  // moving backwards
+            const int n = std::min(kWindow, count() - start);
+            cacheRows = 0;
+            cells.resize(size_t(n) * cols);
+            found.assign(n, 0);
+            const auto& fs = std::as_const(fields);
+            fetch(ids.data() + start, n, [&](int k, sqlite3_stmt* st) {
+                found[k] = 1;
+                QVariant* v = cells.data() + size_t(k) * cols;
+                for (int c = 0; c < cols; ++c) {
+                    if (fs[c].type == FieldType::Image) {
+                        v[c] = sqlite3_column_type(st, c + 1) == SQLITE_NULL
+                                   ? QVariant()
+                                   : QVariant(sqlite3_column_int64(st, c + 1));
+                    } else {
+                        v[c] = Present(fs[c], st, c + 1);
+                    }
                 }
-            }
-        });
-        return cache[index - cacheStart];
+            });
+            cacheStart = start;
+            cacheRows = n;
+        }
+        const int k = index - cacheStart;
+        return found[k] ? cells.data() + size_t(k) * cols : nullptr;
     }
 
-    Row& currentRow() {
+    const QVariant* currentRow() {
         requireCurrent();
-        Row& r = row(pos);
-        if (r.missing) Throw(EngineErr::RecordDeleted);
+        const QVariant* r = row(pos);
+        if (!r) Throw(EngineErr::RecordDeleted);
         return r;
     }
 
@@ -1089,8 +1099,7 @@ QVariant Field::Value() const {
     const FieldDef& f = d->fields[index_];
     if (d->mode != Recordset::Impl::None && d->assigned[index_]) return PresentStored(f, d->buffer[index_]);
     if (d->mode == Recordset::Impl::Adding) return QVariant();
-    auto& r = d->currentRow();
-    const QVariant v = r.v[index_];
+    const QVariant& v = d->currentRow()[index_];
     if (f.type == FieldType::Image && v.isValid()) return d->readPicture(index_, d->ids[d->pos]);
     return v;
 }
@@ -1113,7 +1122,7 @@ qint64 Field::FieldSize() const {
     } else if (d->mode == Recordset::Impl::Adding) {
         return 0;
     } else {
-        v = d->currentRow().v[index_];
+        v = d->currentRow()[index_];
         if (f.type == FieldType::Image) return v.isValid() ? v.toLongLong() : 0;
     }
     if (!v.isValid()) return 0;
