@@ -11,6 +11,7 @@
 #include "msflexgrid.h"
 #include "platform.h"
 #include "schema.h"
+#include "spreadsheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -41,6 +43,24 @@ class QuietPlatform : public Platform {
     QString FindProgram(const QString&) override { return {}; }
     int ScreenWidth() override { return 1024; }
     QDateTime Now() override { return QDateTime::currentDateTime(); }
+};
+
+// Wall-clock and process CPU time together: on a busy machine the CPU time is the steadier figure.
+struct Timer {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    static double Cpu() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    Timer() { restart(); }
+    void restart() {
+        wall.start();
+        cpu0 = Cpu();
+    }
+    double ms() const { return wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return Cpu() - cpu0; }
 };
 
 // Peak resident memory since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
@@ -73,18 +93,21 @@ class PaintWatch : public QObject {
     }
 };
 
-double OpenTableMs(int* rows) {
-    QElapsedTimer t;
-    t.start();
+struct Figure {
+    double ms = 0, cpuMs = 0;
+};
+
+Figure OpenTable(int* rows) {
+    Timer t;
     FrmTable* f = FrmTable::Instance();
     PaintWatch watch;
     f->MSFlexGrid1->viewport()->installEventFilter(&watch);
     f->show();
     while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const Figure x{t.ms(), t.cpuMs()};
     f->MSFlexGrid1->viewport()->removeEventFilter(&watch);
     *rows = f->MSFlexGrid1->Rows() - 1;
-    return ms;
+    return x;
 }
 
 int ColumnOf(MSFlexGrid* g, const QString& header) {
@@ -94,7 +117,8 @@ int ColumnOf(MSFlexGrid* g, const QString& header) {
 }
 
 struct ExportFigures {
-    double ms = 0, peakMb = 0, rssBeforeMb = 0;
+    Figure time;
+    double peakMb = 0, rssBeforeMb = 0;
     qint64 bytes = 0;
 };
 
@@ -104,15 +128,61 @@ ExportFigures Export(Form* f, QuietPlatform& quiet) {
     QApplication::processEvents();
     x.rssBeforeMb = CurrentMb();
     ResetPeak();
-    QElapsedTimer t;
-    t.start();
     quiet.opened.clear();
+    Timer t;
     f->Command1_Click();
-    x.ms = t.nsecsElapsed() / 1e6;
+    x.time = {t.ms(), t.cpuMs()};
     x.peakMb = PeakMb();
     x.bytes = QFileInfo(quiet.opened).size();
     QFile::remove(quiet.opened);
     return x;
+}
+
+// The workbook writer alone, on texts held in memory (what the report costs beyond reading).
+ExportFigures WriterOnly(int rows, const QString& folder) {
+    const QStringList header = {"序号",     "成果名称", "项目分类", "成果分类", "奖励等级",
+                                "奖励部门", "获奖时间", "起始时间", "终止时间", "奖金总额",
+                                "鉴定时间", "鉴定单位", "项目人员", "成果简介", "成果照片"};
+    const QString sample[] = {"",
+                              "高含水油田注水井综合治理技术研究",
+                              "省部级",
+                              "科技进步",
+                              "一等奖",
+                              "管理局",
+                              "2003-12-01",
+                              "2001-03-01",
+                              "2002-06-30",
+                              "15000",
+                              "2002-09-10",
+                              "省科学技术委员会",
+                              "王建国、李志强、张海燕",
+                              "",
+                              ""};
+    Spreadsheet::Sheet sheet;
+    sheet.rows = rows;
+    sheet.cols = header.size();
+    sheet.fieldCount = 14;
+    sheet.text = [&](int r, int c) { return r == 0 ? header[c] : sample[c]; };
+    sheet.title = Spreadsheet::ReportTitle(ModVurn::AppTitle);
+    sheet.infoLine = Spreadsheet::InfoLine(ModVurn::UnitName, QDate::currentDate(), ModVurn::UserName);
+    ExportFigures x;
+    x.rssBeforeMb = CurrentMb();
+    ResetPeak();
+    Timer t;
+    QString error;
+    const QString path = Spreadsheet::WriteWorkbook(sheet, folder, QDateTime::currentDateTime(), &error);
+    x.time = {t.ms(), t.cpuMs()};
+    x.peakMb = PeakMb();
+    x.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return x;
+}
+
+void PrintExport(const char* what, const ExportFigures& x) {
+    std::printf(
+        "%-34s %8.1f ms (CPU %8.1f ms), peak %6.1f MB (RSS before %.1f MB), file %.1f MB"
+        "  [< 10 s, < 200 MB]\n",
+        what, x.time.ms, x.time.cpuMs, x.peakMb, x.rssBeforeMb, x.bytes / 1048576.0);
 }
 
 }  // namespace
@@ -156,27 +226,22 @@ int main(int argc, char** argv) {
     // 信息显示: the first opening reads a cold file; the later ones show the steady figure.
     for (int round = 1; round <= 3; ++round) {
         int rows = 0;
-        const double ms = OpenTableMs(&rows);
-        std::printf("FrmTable open to first paint, round %d: %8.1f ms  (%d rows; target < 300 ms)\n", round,
-                    ms, rows);
+        const Figure x = OpenTable(&rows);
+        std::printf("FrmTable open to first paint #%d:   %8.1f ms (CPU %8.1f ms), %d rows  [< 300 ms]\n",
+                    round, x.ms, x.cpuMs, rows);
         if (round < 3) FrmTable::Unload();
     }
     // The report from the summary table: every row read through the grid's pages.
-    const ExportFigures tx = Export(FrmTable::Instance(), quiet);
-    std::printf(
-        "export from FrmTable:          %8.1f ms, peak %.1f MB (RSS before %.1f MB), file %.1f MB"
-        "  (targets < 10 s, < 200 MB)\n",
-        tx.ms, tx.peakMb, tx.rssBeforeMb, tx.bytes / 1048576.0);
+    PrintExport("export from FrmTable:", Export(FrmTable::Instance(), quiet));
     FrmTable::Unload();
 
-    // 信息排序: open, then one sort of the whole grid by 成果名称 (text, pinyin collation) and one by
+    // 信息排序: open, then sorts of the whole grid by 成果名称 (text, pinyin collation) and by
     // 奖金总额 (numbers). Each release of the mouse button sorts and renumbers.
-    QElapsedTimer t;
-    t.start();
+    Timer t;
     FrmSort* s = FrmSort::Instance();
     s->show();
     QApplication::processEvents();
-    std::printf("FrmSort open and shown:        %8.1f ms\n", t.nsecsElapsed() / 1e6);
+    std::printf("FrmSort open and shown:             %8.1f ms (CPU %8.1f ms)\n", t.ms(), t.cpuMs());
     MSFlexGrid* g = s->MSFlexGrid1;
     for (const QString& field :
          {QStringLiteral("成果名称"), QStringLiteral("奖金总额"), QStringLiteral("成果名称")}) {
@@ -184,13 +249,12 @@ int main(int argc, char** argv) {
         t.restart();
         s->MSFlexGrid1_MouseUp(1, 0, 0, 0);
         QApplication::processEvents();
-        std::printf("sort by %s (%s):    %8.1f ms  (target < 1 s)\n", qPrintable(field),
-                    s->SortOrder == 1 ? "ascending " : "descending", t.nsecsElapsed() / 1e6);
+        std::printf("sort by %s, %s:       %8.1f ms (CPU %8.1f ms)  [< 1 s]\n", qPrintable(field),
+                    s->SortOrder == 1 ? "ascending " : "descending", t.ms(), t.cpuMs());
     }
-    const ExportFigures sx = Export(s, quiet);
-    std::printf("export from FrmSort (sorted):  %8.1f ms, peak %.1f MB (RSS before %.1f MB), file %.1f MB\n",
-                sx.ms, sx.peakMb, sx.rssBeforeMb, sx.bytes / 1048576.0);
+    PrintExport("export from FrmSort (sorted):", Export(s, quiet));
     FrmSort::Unload();
+    PrintExport("workbook writer alone:", WriterOnly(records, reports.path()));
     if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
     setPlatform(nullptr);
     return 0;

@@ -234,8 +234,9 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
 }  // namespace Spreadsheet
 
 namespace {
-// Texts of a bound grid whose rows show the records in another order: a batch of grid rows at a
-// time, their records read from the source in runs of consecutive records.
+// Texts of a bound grid whose rows show the records in another order. Reading the rows in grid
+// order would jump about the file, so the records' texts are read once in the source's order into
+// one compact buffer (all but the columns the report leaves empty), then served in grid order.
 class ReorderedReader {
   public:
     ReorderedReader(MSFlexGrid* grid, Recordset* rs, const std::vector<int>& rowRecords, int fieldCount)
@@ -253,41 +254,39 @@ class ReorderedReader {
         return true;
     }
 
-    QString text(int row, int col) {
-        const int f = col - 1;
-        if (row == 0 || f < 0 || f >= fields_) return grid_->TextMatrix(row, col);
-        if (row < first_ || row >= first_ + int(rows_.size())) load(row);
-        return rows_[size_t(row - first_)].value(f);
-    }
-
-  private:
-    static constexpr int Batch = 1024;
-    void load(int row) {
-        first_ = row;
-        const int last = std::min(int(map_.size()) - 1, row + Batch - 1);
-        std::vector<std::pair<int, int>> wanted;  // record, grid row
-        for (int r = row; r <= last; ++r) wanted.push_back({map_[size_t(r)], r});
-        std::sort(wanted.begin(), wanted.end());
-        rows_.assign(size_t(last - row + 1), QStringList());
-        for (size_t i = 0; i < wanted.size();) {
-            size_t j = i + 1;
-            while (j < wanted.size() && wanted[j].first - wanted[j - 1].first <= 1) ++j;
-            const int from = wanted[i].first;
-            const std::vector<QStringList> read = rs_->ReadRowTexts(from, wanted[j - 1].first - from + 1);
-            for (size_t k = i; k < j; ++k) {
-                const size_t at = size_t(wanted[k].first - from);
-                if (at < read.size()) rows_[size_t(wanted[k].second - row)] = read[at];
+    // Reads every record's texts; skip[f] marks fields the report does not need.
+    void load(const std::vector<bool>& skip) {
+        const int count = rs_->RecordCount();
+        const QList<FieldDef> defs = rs_->FieldDefs();
+        offsets_.reserve(size_t(count) * size_t(fields_) + 1);
+        offsets_.push_back(0);
+        constexpr int Chunk = 2048;
+        for (int first = 0; first < count; first += Chunk) {
+            const std::vector<QStringList> rows = rs_->ReadRowTexts(first, std::min(Chunk, count - first));
+            for (const QStringList& row : rows) {
+                for (int f = 0; f < fields_; ++f) {
+                    if (!skip[size_t(f)] && defs.value(f).type != FieldType::Image) text_ += row.value(f);
+                    offsets_.push_back(quint32(text_.size()));
+                }
             }
-            i = j;
         }
     }
 
+    QString text(int row, int col) const {
+        const int f = col - 1;
+        if (row == 0 || f < 0 || f >= fields_) return grid_->TextMatrix(row, col);
+        const size_t at = size_t(map_[size_t(row)]) * size_t(fields_) + size_t(f);
+        if (at + 1 >= offsets_.size()) return QString();
+        return text_.mid(offsets_[at], offsets_[at + 1] - offsets_[at]);
+    }
+
+  private:
     MSFlexGrid* grid_;
     Recordset* rs_;
     const std::vector<int>& map_;
     int fields_;
-    int first_ = 0;
-    std::vector<QStringList> rows_;
+    QString text_;
+    std::vector<quint32> offsets_;
 };
 }  // namespace
 
@@ -318,8 +317,20 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
     sheet.fieldCount = fieldCount;
     std::optional<ReorderedReader> reordered;
     if (rowRecords && grid->DataSource() == data) {
-        reordered.emplace(grid, rs, *rowRecords, fieldCount);
-        if (!reordered->fits(n)) reordered.reset();
+        try {
+            reordered.emplace(grid, rs, *rowRecords, fieldCount);
+            if (reordered->fits(n)) {
+                std::vector<bool> skip(size_t(std::max(fieldCount, 0)), false);
+                for (int f = 0; f < fieldCount; ++f)
+                    skip[size_t(f)] = grid->TextMatrix(0, f + 1).trimmed() == QStringLiteral("成果简介");
+                reordered->load(skip);
+            } else {
+                reordered.reset();
+            }
+        } catch (const EngineError& e) {
+            MsgBox(e.description(), MsgIcon::Critical, caption, owner);
+            return {};
+        }
     }
     if (reordered)
         sheet.text = [&reordered](int r, int c) { return reordered->text(r, c); };
