@@ -239,6 +239,9 @@ char32_t Fold(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 Pattern Compile(const QList<uint>& p) {
     Pattern out;
     const qsizetype n = p.size();
+    // nextClose[i]: the first ']' at or after i (n when none), so that many '[' stay linear.
+    std::vector<qsizetype> nextClose(n + 1, n);
+    for (qsizetype i = n - 1; i >= 0; --i) nextClose[i] = p[i] == U']' ? i : nextClose[i + 1];
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = p[i];
         if (c == U'*') {
@@ -248,8 +251,7 @@ Pattern Compile(const QList<uint>& p) {
         } else if (c == U'#') {
             out.push_back({PatTok::Digit});
         } else if (c == U'[') {
-            qsizetype j = i + 1;
-            while (j < n && p[j] != U']') ++j;
+            const qsizetype j = nextClose[i + 1];
             if (j >= n) {  // no closing bracket: a plain '['
                 out.push_back({PatTok::Lit, c});
                 continue;
