@@ -1,0 +1,197 @@
+// The query window on a large table: the time from 查  询 in the condition editor to the first
+// painted screen of the result, next to the same filter run as plain SQL with SQLite's built-in
+// LIKE on its own connection, in the same run.
+//
+//   bench_query [--records N] [--photo-bytes B] [--dir DATADIR] [--rounds R]
+// Without --dir a temporary folder is filled with N records, each with a photo of about B bytes
+// (and removed afterwards). With --dir, a folder that already holds VURN.MDB is used as it is.
+#include "frmmany.h"
+#include "frmquery.h"
+#include "generate.h"
+#include "modvurn.h"
+#include "msflexgrid.h"
+#include "platform.h"
+#include "schema.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class QuietPlatform : public Platform {
+public:
+    QStringList messages;
+    MsgAnswer MsgBox(const QString& text, MsgButtons, MsgIcon, const QString&, QWidget*) override {
+        messages << text;
+        return MsgAnswer::Ok;
+    }
+    QString OpenFileDialog(const QString&, const QString&, int, QWidget*) override { return {}; }
+    bool OpenDocument(const QString&) override { return true; }
+    bool StartProgram(const QString&, const QStringList&) override { return false; }
+    QString FindProgram(const QString&) override { return {}; }
+    int ScreenWidth() override { return 1024; }
+    QDateTime Now() override { return QDateTime::currentDateTime(); }
+};
+
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// The conditions: 成果名称 包含 注水, and 鉴定时间 from 2000-01-01 up to 2000-12-31.
+const QString kContains = QStringLiteral("注水");
+const QString kFrom = QStringLiteral("2000-01-01"), kTo = QStringLiteral("2001-01-01");
+
+void AddCondition(FrmMany* m, const QString& item, const QString& op, const QString& value) {
+    m->Combo1->setCurrentText(item);
+    m->Combo1_Click();
+    m->Combo2->setCurrentText(op);
+    m->Text1->setText(value);
+    m->Command2_Click();
+}
+
+// 综合查询 with the conditions already in the editor; the clock runs from the click on 查  询
+// until the grid has painted the result.
+double QueryToPaintMs(FrmQuery* f, int* found) {
+    FrmMany* m = FrmMany::Instance();
+    QElapsedTimer t;
+    QTimer::singleShot(0, m, [&] {
+        t.start();
+        m->Command5->click();
+    });
+    PaintWatch watch;
+    f->MSFlexGrid1->viewport()->installEventFilter(&watch);
+    f->Command1_Click();
+    f->MSFlexGrid1->viewport()->update();
+    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = t.nsecsElapsed() / 1e6;
+    f->MSFlexGrid1->viewport()->removeEventFilter(&watch);
+    *found = f->MSFlexGrid1->Rows() - 1;
+    return ms;
+}
+
+// The same filter in plain SQL with SQLite's LIKE: the ordered row ids and the first screen's rows.
+double PlainSqlMs(const QString& dbPath, int* found) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer t;
+    t.start();
+    const char* sql =
+        "SELECT rowid FROM \"科研成果\" WHERE \"成果名称\" LIKE ?1 AND \"鉴定时间\" >= ?2 AND \"鉴定时间\" < ?3 "
+        "ORDER BY rowid";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const QByteArray like = ('%' + kContains + '%').toUtf8(), from = kFrom.toUtf8(), to = kTo.toUtf8();
+    sqlite3_bind_text(st, 1, like.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, from.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, to.constData(), -1, SQLITE_TRANSIENT);
+    std::vector<sqlite3_int64> ids;
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    // The first screen: the texts of the first rows, pictures left out.
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT \"成果名称\",\"项目分类\",\"成果分类\",\"奖励等级\",\"奖励部门\",\"获奖时间\","
+                       "\"起始时间\",\"终止时间\",\"奖金总额\",\"鉴定时间\",\"鉴定单位\",\"项目人员\",\"成果简介\" "
+                       "FROM \"科研成果\" WHERE rowid = ?1",
+                       -1, &row, nullptr);
+    for (size_t i = 0; i < std::min<size_t>(ids.size(), 20); ++i) {
+        sqlite3_bind_int64(row, 1, ids[i]);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            for (int c = 0; c < 13; ++c) (void)sqlite3_column_text(row, c);
+        sqlite3_reset(row);
+    }
+    sqlite3_finalize(row);
+    const double ms = t.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    *found = int(ids.size());
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int records = 100000, photoBytes = 8 * 1024, rounds = 3;
+    QString dir;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--records")
+            records = args[++i].toInt();
+        else if (args[i] == u"--photo-bytes")
+            photoBytes = args[++i].toInt();
+        else if (args[i] == u"--dir")
+            dir = args[++i];
+        else if (args[i] == u"--rounds")
+            rounds = args[++i].toInt();
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.path();
+    const QString path = Schema::DatabasePath(dir);
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer g;
+        g.start();
+        GenerateRecords(dir, records, 1.0, photoBytes);
+        std::printf("generated %d records, each with a photo of about %d bytes, in %.1f s\n", records, photoBytes,
+                    g.elapsed() / 1000.0);
+    }
+    std::printf("file: %s (%.1f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
+
+    QuietPlatform quiet;
+    setPlatform(&quiet);
+    ModVurn::DataDir = QDir::cleanPath(dir);
+    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
+    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"};
+    ModVurn::UnitName = ModVurn::DefaultUnitName;
+    ModVurn::UserName = ModVurn::DefaultUserName;
+    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+
+    QElapsedTimer t;
+    t.start();
+    FrmQuery::Open();
+    FrmQuery* f = FrmQuery::Instance();
+    QApplication::processEvents();
+    std::printf("FrmQuery open (all records):       %8.1f ms  (%d rows)\n", t.nsecsElapsed() / 1e6,
+                f->MSFlexGrid1->Rows() - 1);
+
+    FrmMany* m = FrmMany::Instance();
+    AddCondition(m, QStringLiteral("成果名称"), QStringLiteral("Like 包含"), kContains);
+    AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral(">=   大于等于"), kFrom);
+    AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral("<    小于"), kTo);
+
+    for (int round = 1; round <= rounds; ++round) {
+        int shown = 0, plain = 0;
+        const double query = QueryToPaintMs(f, &shown);
+        const double sql = PlainSqlMs(path, &plain);
+        std::printf("round %d: 查询 to first paint %8.1f ms (%d records) | plain SQL LIKE %8.1f ms (%d) | "
+                    "ratio %.2f  (targets: < 3x, < 500 ms)\n",
+                    round, query, shown, sql, plain, sql > 0 ? query / sql : 0.0);
+        if (round == 1) std::printf("clause: %s\n", qPrintable(ModVurn::QueryWhere));
+        f->Command2_Click();  // back to all records for the next round
+        QApplication::processEvents();
+    }
+    if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
+    FrmQuery::Unload();
+    FrmMany::Unload();
+    setPlatform(nullptr);
+    return 0;
+}
