@@ -324,6 +324,12 @@ class TestStoreEngine : public QObject {
         QCOMPARE(rows[0].mid(0, 9), QStringList({"成果285", "", "", "", "", "2003-10-13", "", "", "142.5"}));
         QCOMPARE(rows[1][0], "成果295");
         QVERIFY(q->ReadRowTexts(30, 5).empty());
+        const auto all = q->ReadRowTexts(0, 30);  // ids far apart: read by id list, not by range
+        QCOMPARE(int(all.size()), 30);
+        QCOMPARE(all[0][0], "成果5");
+        QCOMPARE(all[29][0], "成果295");
+        q->SetAbsolutePosition(10);
+        QCOMPARE(q->Fields(0).Value(), QVariant("成果105"));
         q->MoveLast();
         QCOMPARE(q->Fields(0).Value(), QVariant("成果295"));
     }
