@@ -7,6 +7,9 @@
 #include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
+
+#include <algorithm>
 
 FrmCalendar* FrmCalendar::instance_ = nullptr;
 const QDate FrmCalendar::InitialDate(2003, 5, 29);
@@ -44,14 +47,19 @@ FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCalendar"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("输入日期"));
-    setFixedSize(Vb::Px(4110), Vb::Px(2880));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
 
     const QFont bold = Vb::Font(QStringLiteral("宋体"), 10.5, true);
     constexpr quint32 yellow = 0x0000FFFF, darkCyan = 0x00808000;
 
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
-    MonthView1->setGeometry(4, 4, width() - 8, 122);
+    MonthView1->setLocale(chinese);
+    // 4110 x 2880 twips, grown where the month calendar needs more room to show a whole month.
+    const QSize hint = MonthView1->sizeHint();
+    const int calendarHeight = std::max(122, hint.height());
+    setFixedSize(std::max(Vb::Px(4110), hint.width() + 8), std::max(Vb::Px(2880), calendarHeight + 74));
+    MonthView1->setGeometry(4, 4, width() - 8, calendarHeight);
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setSelectedDate(InitialDate);
     MonthView1->setCurrentPage(InitialDate.year(), InitialDate.month());
@@ -64,7 +72,7 @@ FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
         g->setStyleSheet(QStringLiteral("QGroupBox#%1 { color: red; }").arg(name));
         return g;
     };
-    const int top = 128, h = height() - top - 4, half = (width() - 12) / 2;
+    const int top = calendarHeight + 8, h = height() - top - 4, half = (width() - 12) / 2;
     Frame1 = frame(QStringLiteral("更改年号"), QStringLiteral("Frame1"), QRect(4, top, half, h));
     Frame2 = frame(QStringLiteral("当前日期"), QStringLiteral("Frame2"), QRect(8 + half, top, half, h));
 

@@ -87,7 +87,8 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& caption, const QRect& r, co
     g->setObjectName(name);
     g->setGeometry(r);
     // Only the caption is bold red; the controls inside set their own fonts and colours.
-    g->setStyleSheet(QStringLiteral("QGroupBox#%1 { color: red; font-weight: bold; }").arg(name));
+    g->setStyleSheet(
+        QStringLiteral("QGroupBox#%1 { color: red; font-weight: bold; font-size: 10.5pt; }").arg(name));
     return g;
 }
 
