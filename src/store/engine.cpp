@@ -676,6 +676,14 @@ struct Recordset::Impl {
         for (int i = 0; i < n; ++i) order[i] = {want[i], i};
         std::sort(order.begin(), order.end());
         auto visit = [&](sqlite3_stmt* st) {
+            // Reset on every way out, so that no read lock outlives the call.
+            struct Reset {
+                sqlite3_stmt* st;
+                ~Reset() {
+                    sqlite3_reset(st);
+                    sqlite3_clear_bindings(st);
+                }
+            } reset{st};
             for (;;) {
                 const int rc = sqlite3_step(st);
                 if (rc == SQLITE_DONE) break;
@@ -687,8 +695,6 @@ struct Recordset::Impl {
                 auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(id, INT_MIN));
                 for (; it != order.end() && it->first == id; ++it) f(it->second, st);
             }
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
         };
         const qint64 lo = order.front().first, hi = order.back().first;
         if (hi - lo <= 4LL * n + 16) {
