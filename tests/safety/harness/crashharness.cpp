@@ -2,7 +2,11 @@
 
 #include "engine.h"
 #include "schema.h"
+#include "fake_platform.h"
+#include "windowpaths.h"
 #include "writepaths.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +54,37 @@ void Report(int index, int seq) {
     const int n = std::snprintf(line, sizeof line, "C %d %d\n", index, seq);
     // One write(2) per line: the parent may kill us right after it.
     if (::write(1, line, n) != n) std::_Exit(3);
+}
+
+[[noreturn]] void WindowChild(Path path, const QString& dataDir, int seq) {
+    FakePlatform fp;
+    WindowPaths::PrepareState(dataDir);
+    const QString picDir = dataDir + QStringLiteral("/pictures");
+    QDir().mkpath(picDir);
+    // Load the window before reporting ready: its start-up is not the interesting part.
+    if (path == Path::CodeRewrite) WindowPaths::FillCodes(1);
+    else WindowPaths::FillEdited(0, 1);
+    if (!fp.messages.isEmpty()) {
+        std::fprintf(stderr, "child: %s\n", fp.messages.last().text.toUtf8().constData());
+        std::_Exit(2);
+    }
+    if (::write(1, "R\n", 2) != 2) std::_Exit(3);
+    for (;; ++seq) {
+        const int index = seq % WritePaths::BaseRecords;
+        bool ok = false;
+        switch (path) {
+        case Path::EditRecord: ok = WindowPaths::SaveEdited(fp, index, seq); break;
+        case Path::NewRecord: ok = WindowPaths::SaveNew(fp, seq); break;
+        case Path::Photo: ok = WindowPaths::SavePhoto(fp, index, seq, picDir); break;
+        case Path::CodeRewrite: ok = WindowPaths::RewriteCodes(fp, seq); break;
+        default: std::_Exit(4);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "child: %s\n", fp.messages.last().text.toUtf8().constData());
+            std::_Exit(2);
+        }
+        Report(path == Path::NewRecord ? 0 : index, seq);
+    }
 }
 
 [[noreturn]] void Child(Path path, const QString& dataDir, int seq) {
@@ -108,20 +143,21 @@ void ParseLines(const QByteArray& data, Reported& r) {
 }
 
 // Starts the child; returns its pid and the read end of its stdout pipe.
-pid_t Spawn(Path path, const QString& dataDir, int seq, int* readFd) {
+pid_t Spawn(Path path, bool windows, const QString& dataDir, int seq, int* readFd) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QByteArray p = QByteArray::number(static_cast<int>(path));
     const QByteArray dir = QFile::encodeName(dataDir);
     const QByteArray s = QByteArray::number(seq);
+    const char* w = windows ? "1" : "0";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        const char* argv[] = {exe.constData(), "--crash-child", p.constData(),
-                              dir.constData(), s.constData(),   nullptr};
+        const char* argv[] = {exe.constData(), "--crash-child", p.constData(), w, dir.constData(), s.constData(),
+                              nullptr};
         ::execv(exe.constData(), const_cast<char* const*>(argv));
         std::_Exit(127);
     }
@@ -152,12 +188,21 @@ QByteArray ReadSome(int fd, int timeoutMs, bool* eof) {
 }  // namespace
 
 void RunChildIfAsked(int argc, char** argv) {
-    if (argc < 5 || std::string(argv[1]) != "--crash-child") return;
+    if (argc < 6 || std::string(argv[1]) != "--crash-child") return;
+    const auto path = static_cast<Path>(std::atoi(argv[2]));
+    const bool windows = std::string(argv[3]) == "1";
+    const QString dir = QFile::decodeName(argv[4]);
+    const int seq = std::atoi(argv[5]);
+    if (windows && path != Path::SchemaUpgrade && path != Path::CodeRewriteNoTxn) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        WindowChild(path, dir, seq);
+    }
     QCoreApplication app(argc, argv);
-    Child(static_cast<Path>(std::atoi(argv[2])), QFile::decodeName(argv[3]), std::atoi(argv[4]));
+    Child(path, dir, seq);
 }
 
-Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
+Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     Result res;
     QElapsedTimer clock;
     clock.start();
@@ -173,6 +218,16 @@ Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
     std::vector<int> newReported;     // seqs of new records reported committed
     int nextSeq = WritePaths::BaseRecords + 1;
     if (path != Path::SchemaUpgrade) WritePaths::MakeBase(dataDir);
+    int maxDelayUs = maxDelayMs * 1000;
+    if (path == Path::SchemaUpgrade && maxDelayUs == 0) {
+        // The kills fall within the time one upgrade takes (and a little beyond).
+        QElapsedTimer t;
+        WritePaths::MakeOldSchema(dbPath);
+        t.start();
+        Schema::CheckDatabase(dataDir);
+        res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
+        maxDelayUs = res.cycleUs * 13 / 10 + 1000;
+    }
     if (path == Path::CodeRewrite || path == Path::CodeRewriteNoTxn) {
         nextSeq = 2;
         lastReported[0] = 1;
@@ -182,7 +237,7 @@ Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
         if (path == Path::SchemaUpgrade) WritePaths::MakeOldSchema(dbPath);
         QFile::remove(dbPath + QStringLiteral("-journal"));
         int fd = -1;
-        const pid_t pid = Spawn(path, dataDir, nextSeq, &fd);
+        const pid_t pid = Spawn(path, windows, dataDir, nextSeq, &fd);
         Reported rep;
         bool eof = false;
         // Wait for the child to be ready (its start-up is not the interesting part), then kill it at
@@ -195,8 +250,12 @@ Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
             rep = {};
             ParseLines(got, rep);
         }
-        std::uniform_int_distribution<int> delay(0, maxDelayMs * 1000);
-        ::usleep(static_cast<useconds_t>(delay(rng)));
+        // The first round of a looping path measures how long one write takes: the later kills
+        // then fall anywhere within about two writes.
+        const bool calibrate = maxDelayUs == 0;
+        res.readyMs += wait.elapsed();
+        std::uniform_int_distribution<int> delay(0, std::max(maxDelayUs, 1));
+        ::usleep(static_cast<useconds_t>(calibrate ? 500000 : delay(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -204,6 +263,10 @@ Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
         ::close(fd);
         rep = {};
         ParseLines(got, rep);
+        if (calibrate) {
+            res.cycleUs = 500000 / std::max<int>(1, static_cast<int>(rep.commits.size()));
+            maxDelayUs = 2 * res.cycleUs;
+        }
         ++res.kills;
         if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
             problem(QStringLiteral("kill %1: the child ended by itself (status %2)").arg(k).arg(status));
@@ -218,7 +281,8 @@ Result Run(Path path, int kills, unsigned seed, int maxDelayMs) {
         }
 
         // Check the file as the next start of the program would find it.
-        const WritePaths::FileState fs = WritePaths::ReadFile(dbPath);
+        const WritePaths::FileState fs =
+            WritePaths::ReadFile(dbPath, windows && path == Path::Photo ? WindowPaths::PhotoSeq : nullptr);
         if (!fs.opened || fs.integrity != QLatin1String("ok")) {
             ++res.integrityErrors;
             problem(QStringLiteral("kill %1: integrity: %2").arg(k).arg(fs.integrity));

@@ -29,18 +29,22 @@ struct Result {
     int incompleteUpgrade = 0;  // the schema not complete after the next check, or rows lost
     QStringList problems;       // the first few, for the report
     double seconds = 0;
+    qint64 readyMs = 0;         // time the children took to start, in all
+    int cycleUs = 0;            // measured duration of one write (or one upgrade), microseconds
     bool ok() const {
         return integrityErrors == 0 && lostCommits == 0 && partialRecords == 0 && halfRewritten == 0 &&
                incompleteUpgrade == 0;
     }
 };
 
-// Runs kills rounds of path in a fresh temporary folder. maxDelayMs bounds the random time between
-// the child's start of work and the kill.
-Result Run(Path path, int kills, unsigned seed, int maxDelayMs = 40);
+// Runs kills rounds of path in a fresh temporary folder. With windows, the child saves through the
+// windows' own code (the record window's 确认修改, the code table window's 确 定); otherwise through
+// the store's API. maxDelayMs bounds the random time between the child's start of work and the
+// kill (0: measured from the path's own duration).
+Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs = 0);
 
-// When argv asks for a child (--crash-child <path> <data dir> <first seq>), runs it and never
-// returns; otherwise returns and the caller goes on as usual.
+// When argv asks for a child (--crash-child <path> <windows> <data dir> <first seq>), runs it and
+// never returns; otherwise returns and the caller goes on as usual.
 void RunChildIfAsked(int argc, char** argv);
 
 }  // namespace Crash

@@ -178,7 +178,7 @@ QByteArray FileBytes(const QString& path) {
     return f.readAll();
 }
 
-FileState ReadFile(const QString& dbPath) {
+FileState ReadFile(const QString& dbPath, PhotoDecoder decode) {
     FileState fs;
     Db db(dbPath);
     if (!db.h) return fs;
@@ -214,8 +214,8 @@ FileState ReadFile(const QString& dbPath) {
             } else {
                 const int s = m.captured(1).toInt();
                 QStringList bad;
-                // Columns an older file lacks read as NULL and are not compared.
-                if (hasPeople && ColText(st, 1) != PeopleOf(s)) bad << QStringLiteral("项目人员");
+                // Columns an older file lacks (or gained empty) read as NULL and are not compared.
+                if (hasPeople && sqlite3_column_type(st, 1) != SQLITE_NULL && ColText(st, 1) != PeopleOf(s)) bad << QStringLiteral("项目人员");
                 if (hasSummary && sqlite3_column_type(st, 2) != SQLITE_NULL && ColText(st, 2) != SummaryOf(s))
                     bad << QStringLiteral("成果简介");
                 if (ColText(st, 3) != DateOf(s).toString(QStringLiteral("yyyy-MM-dd")))
@@ -231,9 +231,15 @@ FileState ReadFile(const QString& dbPath) {
             } else {
                 const QByteArray b(static_cast<const char*>(sqlite3_column_blob(st, 5)),
                                    sqlite3_column_bytes(st, 5));
-                const int nl = b.indexOf('\n');
-                const int ps = b.startsWith("PHOTO ") && nl > 6 ? b.mid(6, nl - 6).toInt() : -1;
-                if (ps > 0 && b == PhotoOf(ps))
+                int ps = -1;
+                if (decode) {
+                    ps = decode(b);
+                } else {
+                    const int nl = b.indexOf('\n');
+                    ps = b.startsWith("PHOTO ") && nl > 6 ? b.mid(6, nl - 6).toInt() : -1;
+                    if (ps > 0 && b != PhotoOf(ps)) ps = -1;
+                }
+                if (ps > 0)
                     r.photoSeq = ps;
                 else
                     r.problem += QStringLiteral(" photo damaged (%1 bytes)").arg(b.size());

@@ -65,7 +65,10 @@ struct FileState {
     QStringList tables;
     QStringList recordColumns;
 };
-FileState ReadFile(const QString& dbPath);
+// Reads a stored photo's sequence number (-1 when the bytes are not such a photo); without one, photos
+// are expected to be PhotoOf(s).
+using PhotoDecoder = int (*)(const QByteArray&);
+FileState ReadFile(const QString& dbPath, PhotoDecoder decode = nullptr);
 
 // Runs PRAGMA integrity_check; "ok" or the first line it reports (or the open error).
 QString Integrity(sqlite3* h);
