@@ -1158,8 +1158,9 @@ void DataControl::SetRecordSource(const QString& source) { source_ = source; }
 void DataControl::Refresh() {
     rs_.reset();
     try {
-        if (!db_ || (db_->path() != dbName_ && db_->path() != ResolveCase(dbName_)))
-            db_ = Database::OpenDatabase(dbName_);
+        // Opened anew each time, so that a file replaced meanwhile (a restored copy) is the one read.
+        db_.reset();
+        db_ = Database::OpenDatabase(dbName_);
         rs_ = db_->OpenRecordset(source_);
     } catch (...) {
         rs_.reset();
