@@ -694,6 +694,22 @@ class TestFrmManage : public QObject {
         QVERIFY(storedPhoto(0).isEmpty());
     }
 
+    // A database file deleted while the window is open: the save says so and writes nothing.
+    void databaseDeletedMeanwhile() {
+        data->addRecords(2);
+        FrmManage* f = open();
+        unlock(f);
+        f->Text1[0]->setText(QStringLiteral("改名"));
+        QVERIFY(QFile::remove(data->dbPath()));
+        f->Command5->click();
+        QCOMPARE(fake->messages.size(), 1);
+        QVERIFY(fake->messages[0].text.startsWith(EngineErrorText(EngineErr::FileNotFound)));
+        QCOMPARE(fake->messages[0].title, kCaption);
+        QVERIFY(!QFile::exists(data->dbPath()));
+        f->Command[3]->click();  // the window goes on
+        QCOMPARE(f->Text2->text(), QStringLiteral("2 / 2"));
+    }
+
     // A save that the database refuses (another program holds it locked) loses nothing.
     void refusedSaveKeepsThePendingRecord() {
         data->addRecords(2);
