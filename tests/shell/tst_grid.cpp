@@ -220,6 +220,13 @@ void TestGrid::highlightMovesLikeRecordLists() {
     for (int r = 1; r < 8; ++r)
         for (int c = 1; c < 5; ++c) QCOMPARE(g->CellBackColor(r, c), r == 2 ? 0x0080C0FFu : 0x80000018u);
     QCOMPARE(g->CellBackColor(2, 0), g->CellBackColor(0, 0));  // the fixed column keeps its colour
+    // Sorting (keyed on every column in a row-selecting grid) takes the highlight along with its
+    // row: row 2, given the least key, goes last when descending.
+    g->SetTextMatrix(2, 1, "0");
+    g->SetSort(MSFlexGrid::SortDescending);
+    QCOMPARE(g->TextMatrix(7, 1), QStringLiteral("0"));
+    for (int r = 1; r < 8; ++r)
+        for (int c = 1; c < 5; ++c) QCOMPARE(g->CellBackColor(r, c), r == 7 ? 0x0080C0FFu : 0x80000018u);
 }
 
 void TestGrid::sort_data() {
