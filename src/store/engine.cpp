@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -426,6 +427,24 @@ struct Database::Impl {
     QString path;
     bool readOnly = false;
     int depth = 0;
+    dev_t dev = 0;  // the file the connection was opened on
+    ino_t ino = 0;
+    void remember() {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            dev = st.st_dev;
+            ino = st.st_ino;
+        }
+    }
+    // Before a write: the file must still be the one opened. A write to a file deleted or replaced
+    // meanwhile would be lost without a word.
+    void checkFile() const {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            Throw(EngineErr::FileNotFound, QDir::toNativeSeparators(path));
+        if (st.st_dev != dev || st.st_ino != ino)
+            Throw(EngineErr::CannotOpen, QStringLiteral("数据库文件已被替换，请重新打开"));
+    }
     ~Impl() {
         if (h) sqlite3_close_v2(h);
     }
@@ -482,6 +501,7 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& pathIn) {
     }
     db->d->readOnly = !writable || sqlite3_db_readonly(db->d->h, "main") == 1;
     Configure(db->d->h, db->d->readOnly);
+    db->d->remember();
     return db;
 }
 
@@ -504,6 +524,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& pathIn, const 
         Stmt(db->d->h, QStringLiteral("PRAGMA journal_mode=DELETE")).run();
         Stmt(db->d->h, QStringLiteral("PRAGMA application_id=1364542802")).run();
         Configure(db->d->h, false);
+        db->d->remember();
     } catch (const EngineError&) {
         sqlite3_close_v2(db->d->h);
         db->d->h = nullptr;
@@ -517,6 +538,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& pathIn, const 
 void Database::Execute(const QString& sql) {
     sqlite3* h = d->live();
     const Dialect::DdlStatement st = Dialect::ParseDdl(sql);
+    d->checkFile();
     const QStringList tables = TableDefs();
     const bool exists = std::any_of(tables.begin(), tables.end(), [&](const QString& t) {
         return t.compare(st.table, Qt::CaseInsensitive) == 0;
@@ -559,6 +581,7 @@ QList<FieldDef> Database::TableFields(const QString& table) const {
 void Database::BeginTrans() {
     sqlite3* h = d->live();
     if (d->depth > 0 && sqlite3_get_autocommit(h)) d->depth = 0;  // rolled back by an earlier failure
+    d->checkFile();
     if (d->depth == 0)
         Stmt(h, QStringLiteral("BEGIN IMMEDIATE")).run();
     else
@@ -926,6 +949,7 @@ void Recordset::Edit() {
 void Recordset::Update() {
     sqlite3* h = d->h();
     if (d->mode == Impl::None) Throw(EngineErr::UpdateWithoutEdit);
+    d->db->d->checkFile();
     QStringList names;
     QVariantList values;
     for (int i = 0; i < d->fields.size(); ++i) {
@@ -982,8 +1006,9 @@ bool Recordset::EditMode() const { return d->open && d->mode != Impl::None; }
 
 void Recordset::Delete() {
     sqlite3* h = d->h();
-    d->cancelEdit();
     d->requireCurrent();
+    d->db->d->checkFile();
+    d->cancelEdit();
     Stmt st(h, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(Dialect::QuoteName(d->table)));
     st.bind({d->ids[d->pos]});
     st.run();

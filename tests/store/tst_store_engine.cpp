@@ -359,6 +359,23 @@ class TestStoreEngine : public QObject {
         QCOMPARE(keep->Fields(0).Value(), QVariant("Ostrevin"));
     }
 
+    void fileDeletedOrReplacedWhileOpen() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        AddNamed(db, {"甲"});
+        auto rs = db->OpenRecordset("科研成果");
+        QVERIFY(QFile::rename(db->path(), db->path() + ".bak"));
+        rs->Edit();
+        rs->Fields(0).SetValue("乙");
+        QCOMPARE(ErrorOf([&] { rs->Update(); }), EngineErr::FileNotFound);
+        QVERIFY(rs->EditMode());                                // the edit stays, to be saved again
+        QVERIFY(QFile::copy(db->path() + ".bak", db->path()));  // a restored copy: another file
+        QCOMPARE(ErrorOf([&] { rs->Update(); }), EngineErr::CannotOpen);
+        QCOMPARE(ErrorOf([&] { rs->Delete(); }), EngineErr::CannotOpen);
+        QCOMPARE(Database::OpenDatabase(db->path())->OpenRecordset("科研成果")->Fields(0).Value(),
+                 QVariant("甲"));
+    }
+
     void transactions() {
         QTemporaryDir dir;
         auto db = NewDatabase(dir);
