@@ -58,7 +58,7 @@ FrmSort::FrmSort() {
     setObjectName(QStringLiteral("FrmSort"));
     setWindowTitle(Caption);
     Listing::SetFixedWindow(this, 12120, 8700);
-    const QFont plainFont = font();
+    const QFont plainFont = Vb::Font(QStringLiteral("宋体"), 10.5);
 
     Frame3 = new QGroupBox(this);
     Frame3->setObjectName(QStringLiteral("Frame3"));

@@ -68,10 +68,12 @@ FrmTable::FrmTable() {
     Command1 = new QPushButton(QStringLiteral("打  印"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setToolTip(QStringLiteral("将表中全部记录打印输出到Excel中"));
+    Command1->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
     Place(Command1, 3480, 7455, 1455, 495);
 
     Command2 = new QPushButton(QStringLiteral("返  回"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
     Place(Command2, 7185, 7455, 1455, 495);
 
     Data1 = new DataControl(this);

@@ -96,6 +96,7 @@ class TestListing : public QObject {
     void cleanup();
 
     void emptyTable();
+    void missingDatabase();
     void layoutAndStatus();
     void columnWidths_data();
     void columnWidths();
@@ -152,6 +153,23 @@ void TestListing::emptyTable() {
     QCOMPARE(s->MSFlexGrid1->Rows(), 1);
     QCOMPARE(s->MSFlexGrid1->TextMatrix(0, 0), QStringLiteral("序号"));
     QVERIFY(fake.messages.isEmpty());
+}
+
+void TestListing::missingDatabase() {
+    FakePlatform fake;
+    TestDataDir data(false);  // no database file
+    // The failure is shown once with the engine's text; the window opens empty and stays usable.
+    FrmTable* t = showForm<FrmTable>();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
+    QCOMPARE(fake.messages[0].title, QStringLiteral("科研成果信息显示"));
+    QVERIFY(fake.messages[0].text.startsWith(EngineErrorText(EngineErr::FileNotFound)));
+    QVERIFY(t->MSFlexGrid1->Rows() <= 1);
+    QTest::mouseClick(t->Command1, Qt::LeftButton);  // nothing to send: says so
+    QCOMPARE(fake.messages.size(), 2);
+    QVERIFY(fake.openedDocuments.isEmpty());
+    QTest::mouseClick(t->Command2, Qt::LeftButton);
+    QVERIFY(!FrmTable::IsLoaded());
 }
 
 void TestListing::layoutAndStatus() {
