@@ -32,7 +32,7 @@
 namespace {
 
 class QuietPlatform : public Platform {
-public:
+  public:
     QStringList messages;
     MsgAnswer MsgBox(const QString& text, MsgButtons, MsgIcon, const QString&, QWidget*) override {
         messages << text;
@@ -47,7 +47,7 @@ public:
 };
 
 class PaintWatch : public QObject {
-public:
+  public:
     bool painted = false;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint) painted = true;
@@ -94,7 +94,8 @@ double PlainSqlMs(const QString& dbPath, int* found) {
     QElapsedTimer t;
     t.start();
     const char* sql =
-        "SELECT rowid FROM \"科研成果\" WHERE \"成果名称\" LIKE ?1 AND \"鉴定时间\" >= ?2 AND \"鉴定时间\" < ?3 "
+        "SELECT rowid FROM \"科研成果\" WHERE \"成果名称\" LIKE ?1 AND \"鉴定时间\" >= ?2 AND \"鉴定时间\" < "
+        "?3 "
         "ORDER BY rowid";
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
@@ -107,11 +108,12 @@ double PlainSqlMs(const QString& dbPath, int* found) {
     sqlite3_finalize(st);
     // The first screen: the texts of the first rows, pictures left out.
     sqlite3_stmt* row = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT \"成果名称\",\"项目分类\",\"成果分类\",\"奖励等级\",\"奖励部门\",\"获奖时间\","
-                       "\"起始时间\",\"终止时间\",\"奖金总额\",\"鉴定时间\",\"鉴定单位\",\"项目人员\",\"成果简介\" "
-                       "FROM \"科研成果\" WHERE rowid = ?1",
-                       -1, &row, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT \"成果名称\",\"项目分类\",\"成果分类\",\"奖励等级\",\"奖励部门\",\"获奖时间\","
+        "\"起始时间\",\"终止时间\",\"奖金总额\",\"鉴定时间\",\"鉴定单位\",\"项目人员\",\"成果简介\" "
+        "FROM \"科研成果\" WHERE rowid = ?1",
+        -1, &row, nullptr);
     for (size_t i = 0; i < std::min<size_t>(ids.size(), 20); ++i) {
         sqlite3_bind_int64(row, 1, ids[i]);
         if (sqlite3_step(row) == SQLITE_ROW)
@@ -151,8 +153,8 @@ int main(int argc, char** argv) {
         QElapsedTimer g;
         g.start();
         GenerateRecords(dir, records, 1.0, photoBytes);
-        std::printf("generated %d records, each with a photo of about %d bytes, in %.1f s\n", records, photoBytes,
-                    g.elapsed() / 1000.0);
+        std::printf("generated %d records, each with a photo of about %d bytes, in %.1f s\n", records,
+                    photoBytes, g.elapsed() / 1000.0);
     }
     std::printf("file: %s (%.1f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
 
@@ -160,7 +162,8 @@ int main(int argc, char** argv) {
     setPlatform(&quiet);
     ModVurn::DataDir = QDir::cleanPath(dir);
     ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"};
+    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间",
+                           "奖金总额", "鉴定时间", "项目人员"};
     ModVurn::UnitName = ModVurn::DefaultUnitName;
     ModVurn::UserName = ModVurn::DefaultUserName;
     ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
@@ -182,9 +185,10 @@ int main(int argc, char** argv) {
         int shown = 0, plain = 0;
         const double query = QueryToPaintMs(f, &shown);
         const double sql = PlainSqlMs(path, &plain);
-        std::printf("round %d: 查询 to first paint %8.1f ms (%d records) | plain SQL LIKE %8.1f ms (%d) | "
-                    "ratio %.2f  (targets: < 3x, < 500 ms)\n",
-                    round, query, shown, sql, plain, sql > 0 ? query / sql : 0.0);
+        std::printf(
+            "round %d: 查询 to first paint %8.1f ms (%d records) | plain SQL LIKE %8.1f ms (%d) | "
+            "ratio %.2f  (targets: < 3x, < 500 ms)\n",
+            round, query, shown, sql, plain, sql > 0 ? query / sql : 0.0);
         if (round == 1) std::printf("clause: %s\n", qPrintable(ModVurn::QueryWhere));
         f->Command2_Click();  // back to all records for the next round
         QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "frmcalendar.h"
 #include "frmmanage.h"
+#include "frmquery.h"
 #include "modvurn.h"
 #include "msflexgrid.h"
 #include "openers.h"
@@ -444,9 +445,12 @@ void BuildWhereClause() {
     const QList<ConditionRow> rows = form->Conditions();
     QStringList fields;
     if (!rows.isEmpty()) {
-        // The field names as the table spells them, from the maintenance window's cursor.
+        // The field names as the table spells them: from the query window's cursor over the same
+        // table when it is open (no need to load another window for that), otherwise from the
+        // maintenance window's cursor.
         try {
-            Recordset* rs = FrmManage::Instance()->Data1->recordset();
+            Recordset* rs = FrmQuery::IsLoaded() ? FrmQuery::Instance()->Records() : nullptr;
+            if (!rs) rs = FrmManage::Instance()->Data1->recordset();
             if (!rs)
                 throw EngineError(EngineErr::NoCurrentRecord, EngineErrorText(EngineErr::NoCurrentRecord));
             for (const FieldDef& f : rs->FieldDefs()) fields << f.name;

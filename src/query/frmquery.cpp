@@ -236,6 +236,15 @@ void FrmQuery::BuildControls() {
 
 void FrmQuery::ShowError(const QString& text) { MsgBox(text, MsgIcon::Critical, Caption, this); }
 
+void FrmQuery::ShowFieldError(const EngineError& e) {
+    // A stored date the engine cannot convert: tell the user the format dates must have.
+    if (e.number() == EngineErr::TypeConversion)
+        ShowError(QStringLiteral(
+            "请注意“获奖时间、项目起始时间、项目终止时间、鉴定时间”的日期格式为： YYYY-MM-DD"));
+    else
+        ShowError(e.description());
+}
+
 Recordset* FrmQuery::Records() const { return Data1 ? Data1->recordset() : nullptr; }
 
 bool FrmQuery::OpenSource(const QString& source, bool report) {
@@ -383,7 +392,7 @@ void FrmQuery::ShowCurrentRecord() {
         }
     } catch (const EngineError& e) {
         ShowPlaceholder();
-        ShowError(e.description());
+        ShowFieldError(e);
     }
 
     auto value = [&](const char* name) { return rs->Fields(QString::fromUtf8(name)).Value(); };
@@ -392,21 +401,21 @@ void FrmQuery::ShowCurrentRecord() {
             const QVariant v = value(kTextFields[i]);
             if (!v.isNull()) Text1[i]->setText(Convert::DisplayText(v));
         } catch (const EngineError& e) {
-            ShowError(e.description());
+            ShowFieldError(e);
         }
     }
     try {
         const QVariant v = value("成果简介");
         if (!v.isNull()) RichTextBox1->setPlainText(v.toString());
     } catch (const EngineError& e) {
-        ShowError(e.description());
+        ShowFieldError(e);
     }
     for (int i = 0; i < 5; ++i) {
         try {
             const QVariant v = value(kCodeFields[i]);
             if (!v.isNull() && !SelectText(Combo1[i], v.toString())) ShowError(Texts::ListValueMissing);
         } catch (const EngineError& e) {
-            ShowError(e.description());
+            ShowFieldError(e);
         }
     }
 

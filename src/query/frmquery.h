@@ -88,6 +88,7 @@ class FrmQuery : public QWidget {
     void MoveHighlight(int from, int to);
     void ShowPlaceholder();
     void ShowError(const QString& text);
+    void ShowFieldError(const EngineError& e);
 
     bool showsPlaceholder_ = true;
     QByteArray photoBytes_;   // the shown record's photo; empty while the placeholder shows

@@ -151,6 +151,9 @@ void TestWhereClause::engineFinds_data() {
     QTest::newRow("bracket literal") << QList<ConditionRow>{{"", "成果名称", LIKE, "[x]"}}
                                      << QStringList{"r5"};
     QTest::newRow("star literal") << QList<ConditionRow>{{"", "成果名称", LIKE, "*"}} << QStringList{"r6"};
+    QTest::newRow("very long value") << QList<ConditionRow>{{"", "成果名称", LIKE,
+                                                             QString(20000, 'x') + "'*"}}
+                                     << QStringList{};
     QTest::newRow("not contains") << QList<ConditionRow>{{"", "成果名称", NOTLIKE, "1"}}
                                   << QStringList{"r3", "r5", "r6"};
     QTest::newRow("date contains") << QList<ConditionRow>{{"", "鉴定时间", LIKE, "2004"}}
