@@ -53,6 +53,23 @@ QString TimeText(const QTime& t) {
     return QLocale().toString(t, out);
 }
 
+// A status-bar panel: it asks for its set width but yields on a window too narrow for all three
+// (the panels are sized for the whole screen width), so they never force the window wider.
+class PanelLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void SetPanelWidth(int w) {
+        width_ = w;
+        updateGeometry();
+        resize(w, height());
+    }
+    QSize sizeHint() const override { return QSize(width_, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+  private:
+    int width_ = 100;
+};
+
 QLabel* MakeLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -212,7 +229,8 @@ void Frmvurn::BuildStatusBar() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
     for (int i = 0; i < 3; ++i) {
-        Panel[i] = new QLabel(StatusBar1);
+        Panel[i] = new PanelLabel(StatusBar1);
+        Panel[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         Panel[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         Panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Panel[i]->setIndent(3);
@@ -259,7 +277,8 @@ void Frmvurn::SetPanelWidths() {
     const double w = Vb::Twips(width());
     const double s = platform().ScreenWidth();
     const double factors[3] = {0.054, 0.0075, 0.0075};
-    for (int i = 0; i < 3; ++i) Panel[i]->setFixedWidth(qRound(factors[i] * w * s / 800.0));
+    for (int i = 0; i < 3; ++i)
+        static_cast<PanelLabel*>(Panel[i])->SetPanelWidth(qRound(factors[i] * w * s / 800.0));
 }
 
 void Frmvurn::FitLabel1() {

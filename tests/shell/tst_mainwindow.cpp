@@ -364,10 +364,15 @@ void TestMainWindow::panelWidths() {
     TestDataDir td;
     Frmvurn* w = Frmvurn::Instance();
     QCOMPARE(w->findChild<QStatusBar*>("StatusBar1"), w->StatusBar1);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i + 1)), w->Panel[i]);
-        QCOMPARE(w->Panel[i]->width(), widths[i]);
-    }
+    // Laid out in a window wide enough for all three, each panel has its width.
+    w->resize(1400, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (int i = 0; i < 3; ++i) QCOMPARE(w->Panel[i]->width(), widths[i]);
+    // The panels never make the window wider than a small screen.
+    QVERIFY(w->minimumSizeHint().width() < 640);
 }
 
 void TestMainWindow::clock_data() {

@@ -1,0 +1,190 @@
+// Makes the pictures of the help document from the real windows, drawn offscreen over a small
+// sample register:  quelvar_screenshots <folder>   (for example resources/Index/images).
+#include "engine.h"
+#include "frmuser.h"
+#include "frmvurn.h"
+#include "modvurn.h"
+#include "openers.h"
+#include "register_openers.h"
+#include "schema.h"
+#include "vb.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void Settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget* w, const QString& folder, const QString& name) {
+    if (!w) {
+        std::fprintf(stderr, "no window for %s\n", qPrintable(name));
+        return false;
+    }
+    Settle();
+    const bool ok = w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(name));
+    return ok;
+}
+
+QWidget* TopLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+QByteArray SamplePhoto(const QColor& shirt) {
+    QPixmap pm(95, 110);
+    pm.fill(QColor(200, 220, 240));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shirt);
+    p.drawEllipse(QRectF(10, 70, 75, 70));
+    p.setBrush(QColor(245, 205, 165));
+    p.drawEllipse(QRectF(28, 22, 39, 46));
+    p.setBrush(QColor(40, 30, 25));
+    p.drawChord(QRectF(26, 16, 43, 36), 0, 180 * 16);
+    p.end();
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    pm.save(&buf, "PNG");
+    return bytes;
+}
+
+void Seed(const QString& dataDir) {
+    auto db = Database::OpenDatabase(Schema::DatabasePath(dataDir));
+    const QList<QPair<QString, QStringList>> codes = {
+        {QStringLiteral("项目分类"), {"国家自然科学基金", "省科技攻关", "横向合作", "校级课题"}},
+        {QStringLiteral("成果分类"), {"基础研究", "应用研究", "软科学", "技术开发"}},
+        {QStringLiteral("奖励等级"), {"国家级", "省部级", "市厅级", "校级"}},
+        {QStringLiteral("奖励部门"), {"科技部", "教育部", "省科技厅", "市科技局"}},
+        {QStringLiteral("鉴定单位"), {"省科技厅", "教育部", "市科委"}},
+    };
+    for (const auto& [table, names] : codes) {
+        auto rs = db->OpenRecordset(table);
+        int i = 0;
+        for (const QString& n : names) {
+            rs->AddNew();
+            rs->Fields(0).SetValue(QString::number(++i));
+            rs->Fields(1).SetValue(n);
+            rs->Update();
+        }
+    }
+    struct Sample {
+        const char *name, *project, *kind, *level, *dept, *award, *start, *end;
+        double bonus;
+        const char *appraised, *unit, *people, *summary;
+        QColor shirt;
+    };
+    const Sample samples[] = {
+        {"新型复合材料的制备与性能研究", "国家自然科学基金", "基础研究", "省部级", "教育部", "2003-12-20",
+         "2000-01-01", "2002-12-31", 20000, "2003-03-15", "教育部", "王建国 李明 张华",
+         "系统研究了新型复合材料的制备工艺及其力学性能。", QColor(40, 80, 160)},
+        {"城市供水管网优化调度系统", "省科技攻关", "技术开发", "省部级", "省科技厅", "2004-01-10",
+         "2001-03-01", "2003-06-30", 15000, "2003-09-20", "省科技厅", "刘洋 陈静",
+         "建立了供水管网的实时优化调度模型。", QColor(160, 60, 60)},
+        {"区域经济发展战略研究", "校级课题", "软科学", "市厅级", "市科技局", "2002-11-05", "2001-09-01",
+         "2002-06-30", 5000, "2002-08-10", "市科委", "赵敏", "提出了区域经济协调发展的对策建议。",
+         QColor(60, 130, 70)},
+        {"智能温室环境监控装置", "横向合作", "应用研究", "市厅级", "市科技局", "2004-03-18", "2002-05-01",
+         "2003-10-31", 8000, "2003-12-12", "市科委", "孙强 周丽 吴刚", "研制了基于单片机的温室环境监控装置。",
+         QColor(120, 90, 40)},
+        {"高效低毒农药合成工艺", "国家自然科学基金", "技术开发", "国家级", "科技部", "2004-05-07",
+         "1999-01-01", "2002-12-31", 50000, "2003-05-29", "教育部", "郑伟 钱芳 冯涛 何蕾",
+         "开发了一条高效低毒农药的绿色合成路线。", QColor(90, 60, 140)},
+    };
+    auto rs = db->OpenRecordset(QStringLiteral("科研成果"));
+    for (const Sample& s : samples) {
+        rs->AddNew();
+        auto set = [&](const char* field, const QVariant& v) {
+            rs->Fields(QString::fromUtf8(field)).SetValue(v);
+        };
+        set("成果名称", QString::fromUtf8(s.name));
+        set("项目分类", QString::fromUtf8(s.project));
+        set("成果分类", QString::fromUtf8(s.kind));
+        set("奖励等级", QString::fromUtf8(s.level));
+        set("奖励部门", QString::fromUtf8(s.dept));
+        set("获奖时间", QString::fromUtf8(s.award));
+        set("起始时间", QString::fromUtf8(s.start));
+        set("终止时间", QString::fromUtf8(s.end));
+        set("奖金总额", s.bonus);
+        set("鉴定时间", QString::fromUtf8(s.appraised));
+        set("鉴定单位", QString::fromUtf8(s.unit));
+        set("项目人员", QString::fromUtf8(s.people));
+        set("成果简介", QString::fromUtf8(s.summary));
+        set("成果照片", SamplePhoto(s.shirt));
+        rs->Update();
+    }
+    auto user = db->OpenRecordset(QStringLiteral("用户信息"));
+    user->MoveFirst();
+    user->Edit();
+    user->Fields(QStringLiteral("单位名称")).SetValue(QStringLiteral("东方理工大学"));
+    user->Update();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Vb::RegisterFontSubstitutions();
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("images");
+    QDir().mkpath(folder);
+
+    QTemporaryDir data;
+    ModVurn::DataDir = QDir::cleanPath(data.path());
+    Schema::CheckDatabase(ModVurn::DataDir);
+    Seed(ModVurn::DataDir);
+    RegisterAllOpeners();
+
+    bool ok = true;
+    Frmvurn* main = Frmvurn::Instance();
+    main->resize(800, 600);
+    main->show();
+    ok &= Save(main, folder, QStringLiteral("frmvurn"));
+
+    Openers::Run(QString::fromLatin1(Openers::User));
+    ok &= Save(FrmUser::IsLoaded() ? FrmUser::Instance() : nullptr, folder, QStringLiteral("frmuser"));
+    if (FrmUser::IsLoaded()) FrmUser::Instance()->close();
+
+    const struct {
+        const char* opener;
+        const char* window;
+        const char* file;
+    } plain[] = {
+        {Openers::Manage, "FrmManage", "frmmanage"},
+        {Openers::Display, "FrmTable", "frmtable"},
+        {Openers::Query, "FrmQuery", "frmquery"},
+    };
+    for (const auto& s : plain) {
+        Openers::Run(QString::fromLatin1(s.opener));
+        Settle();
+        QWidget* w = TopLevel(QString::fromLatin1(s.window));
+        ok &= Save(w, folder, QString::fromLatin1(s.file));
+        if (w) w->close();
+        Settle(100);
+    }
+
+    // The code tables window is modal: take its picture from inside its own loop, then close it.
+    bool codesOk = false;
+    QTimer::singleShot(500, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) w = TopLevel(QStringLiteral("frmCode"));
+        codesOk = Save(w, folder, QStringLiteral("frmcode"));
+        if (w) w->close();
+    });
+    Openers::Run(QString::fromLatin1(Openers::Codes), 1);
+    ok &= codesOk;
+    return ok ? 0 : 1;
+}

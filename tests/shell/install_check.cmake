@@ -1,0 +1,38 @@
+# Installs the build into a scratch prefix and checks that the program, its help document and the
+# desktop entry with its icon land where the program and the desktop look for them.
+# Arguments: -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix>
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/quelvar share/quelvar/Index/Index.htm share/applications/quelvar.desktop
+          share/icons/hicolor/scalable/apps/quelvar.svg)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/applications/quelvar.desktop" desktop)
+foreach(line "Type=Application" "Exec=quelvar" "Icon=quelvar" "Name[zh_CN]=Quelvar 科研成果管理")
+  string(FIND "${desktop}" "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "desktop entry lacks: ${line}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/quelvar/Index/Index.htm" help)
+foreach(text "lang=\"zh-CN\"" "数据存放位置与备份" "信息查询与组合条件")
+  string(FIND "${help}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "help document lacks: ${text}")
+  endif()
+endforeach()
+# Every picture the help document shows is installed with it.
+string(REGEX MATCHALL "src=\"[^\"]+\"" pictures "${help}")
+foreach(p ${pictures})
+  string(REGEX REPLACE "src=\"([^\"]+)\"" "\\1" p "${p}")
+  if(NOT EXISTS "${PREFIX}/share/quelvar/Index/${p}")
+    message(FATAL_ERROR "picture of the help document not installed: ${p}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
