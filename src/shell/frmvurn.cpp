@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -103,6 +105,9 @@ Frmvurn::Frmvurn() {
     setObjectName(QStringLiteral("Frmvurn"));
     setWindowIcon(Pictures::AppIcon());
     resize(DesignWidth, DesignHeight);
+    // Centred when restored from maximized.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     client_ = new QWidget(this);
     setCentralWidget(client_);
