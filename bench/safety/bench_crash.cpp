@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int kills = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    std::printf("%-42s %6s %8s %9s %6s %8s %6s %8s %9s %7s\n", "path", "kills", "commits", "integrity", "lost",
-                "partial", "half", "upgrade", "write ms", "time s");
+    std::printf("%-42s %6s %8s %9s %6s %8s %6s %8s %9s %7s\n", "path", "kills", "commits", "integrity",
+                "lost", "partial", "half", "upgrade", "write ms", "time s");
     bool allOk = true;
     auto row = [&](const Crash::Result& r, const QString& name) {
         std::printf("%-42s %6d %8d %9d %6d %8d %6d %8d %9.1f %7.1f\n", name.toUtf8().constData(), r.kills,
@@ -30,13 +30,15 @@ int main(int argc, char** argv) {
     for (Crash::Path p : Crash::AllPaths()) {
         const bool windows = p != Crash::Path::SchemaUpgrade;
         const Crash::Result r = Crash::Run(p, kills, seed++, windows);
-        row(r, Crash::PathName(p) + (windows ? QStringLiteral(" (window)") : QStringLiteral(" (CheckDatabase)")));
+        row(r, Crash::PathName(p) +
+                   (windows ? QStringLiteral(" (window)") : QStringLiteral(" (CheckDatabase)")));
         allOk &= r.ok();
     }
     const Crash::Result demo = Crash::Run(Crash::Path::CodeRewriteNoTxn, std::min(kills, 50), seed, false);
     row(demo, Crash::PathName(Crash::Path::CodeRewriteNoTxn));
-    std::printf("%s; the check %s a rewrite without its transaction (%d of %d kills left it half rewritten)\n",
-                allOk ? "all paths whole" : "FAULTS FOUND", demo.halfRewritten > 0 ? "catches" : "DOES NOT catch",
-                demo.halfRewritten, demo.kills);
+    std::printf(
+        "%s; the check %s a rewrite without its transaction (%d of %d kills left it half rewritten)\n",
+        allOk ? "all paths whole" : "FAULTS FOUND", demo.halfRewritten > 0 ? "catches" : "DOES NOT catch",
+        demo.halfRewritten, demo.kills);
     return allOk && demo.halfRewritten > 0 ? 0 : 1;
 }

@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(Crash::Path)
 
 class TstSafetyKilled : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pathSurvivesKills_data();
     void pathSurvivesKills();
     void checkFindsRewriteWithoutTransaction();
@@ -29,10 +29,11 @@ void TstSafetyKilled::pathSurvivesKills() {
     QFETCH(Crash::Path, path);
     QFETCH(bool, windows);
     const Crash::Result r = Crash::Run(path, 8, 1234, windows);
-    qInfo("%s: %d kills, %d commits reported, integrity errors %d, lost %d, partial records %d, "
-          "half-rewritten %d, incomplete upgrades %d; write %d us, start-up %lld ms",
-          qPrintable(Crash::PathName(path)), r.kills, r.committedReported, r.integrityErrors, r.lostCommits,
-          r.partialRecords, r.halfRewritten, r.incompleteUpgrade, r.cycleUs, r.readyMs / std::max(1, r.kills));
+    qInfo(
+        "%s: %d kills, %d commits reported, integrity errors %d, lost %d, partial records %d, "
+        "half-rewritten %d, incomplete upgrades %d; write %d us, start-up %lld ms",
+        qPrintable(Crash::PathName(path)), r.kills, r.committedReported, r.integrityErrors, r.lostCommits,
+        r.partialRecords, r.halfRewritten, r.incompleteUpgrade, r.cycleUs, r.readyMs / std::max(1, r.kills));
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
     if (path != Crash::Path::SchemaUpgrade) QVERIFY(r.committedReported > 0);
 }

@@ -62,8 +62,10 @@ void Report(int index, int seq) {
     const QString picDir = dataDir + QStringLiteral("/pictures");
     QDir().mkpath(picDir);
     // Load the window before reporting ready: its start-up is not the interesting part.
-    if (path == Path::CodeRewrite) WindowPaths::FillCodes(1);
-    else WindowPaths::FillEdited(0, 1);
+    if (path == Path::CodeRewrite)
+        WindowPaths::FillCodes(1);
+    else
+        WindowPaths::FillEdited(0, 1);
     if (!fp.messages.isEmpty()) {
         std::fprintf(stderr, "child: %s\n", fp.messages.last().text.toUtf8().constData());
         std::_Exit(2);
@@ -73,11 +75,20 @@ void Report(int index, int seq) {
         const int index = seq % WritePaths::BaseRecords;
         bool ok = false;
         switch (path) {
-        case Path::EditRecord: ok = WindowPaths::SaveEdited(fp, index, seq); break;
-        case Path::NewRecord: ok = WindowPaths::SaveNew(fp, seq); break;
-        case Path::Photo: ok = WindowPaths::SavePhoto(fp, index, seq, picDir); break;
-        case Path::CodeRewrite: ok = WindowPaths::RewriteCodes(fp, seq); break;
-        default: std::_Exit(4);
+            case Path::EditRecord:
+                ok = WindowPaths::SaveEdited(fp, index, seq);
+                break;
+            case Path::NewRecord:
+                ok = WindowPaths::SaveNew(fp, seq);
+                break;
+            case Path::Photo:
+                ok = WindowPaths::SavePhoto(fp, index, seq, picDir);
+                break;
+            case Path::CodeRewrite:
+                ok = WindowPaths::RewriteCodes(fp, seq);
+                break;
+            default:
+                std::_Exit(4);
         }
         if (!ok) {
             std::fprintf(stderr, "child: %s\n", fp.messages.last().text.toUtf8().constData());
@@ -156,8 +167,8 @@ pid_t Spawn(Path path, bool windows, const QString& dataDir, int seq, int* readF
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        const char* argv[] = {exe.constData(), "--crash-child", p.constData(), w, dir.constData(), s.constData(),
-                              nullptr};
+        const char* argv[] = {exe.constData(), "--crash-child", p.constData(), w,
+                              dir.constData(), s.constData(),   nullptr};
         ::execv(exe.constData(), const_cast<char* const*>(argv));
         std::_Exit(127);
     }

@@ -29,8 +29,8 @@ struct Result {
     int incompleteUpgrade = 0;  // the schema not complete after the next check, or rows lost
     QStringList problems;       // the first few, for the report
     double seconds = 0;
-    qint64 readyMs = 0;         // time the children took to start, in all
-    int cycleUs = 0;            // measured duration of one write (or one upgrade), microseconds
+    qint64 readyMs = 0;  // time the children took to start, in all
+    int cycleUs = 0;     // measured duration of one write (or one upgrade), microseconds
     bool ok() const {
         return integrityErrors == 0 && lostCommits == 0 && partialRecords == 0 && halfRewritten == 0 &&
                incompleteUpgrade == 0;

@@ -22,7 +22,8 @@ void PrepareState(const QString& dataDir) {
     ModVurn::Reset();
     ModVurn::DataDir = QDir::cleanPath(dataDir);
     ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"};
+    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间",
+                           "奖金总额", "鉴定时间", "项目人员"};
     ModVurn::UnitName = ModVurn::DefaultUnitName;
     ModVurn::UserName = ModVurn::DefaultUserName;
     ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;

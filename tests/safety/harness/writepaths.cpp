@@ -215,7 +215,8 @@ FileState ReadFile(const QString& dbPath, PhotoDecoder decode) {
                 const int s = m.captured(1).toInt();
                 QStringList bad;
                 // Columns an older file lacks (or gained empty) read as NULL and are not compared.
-                if (hasPeople && sqlite3_column_type(st, 1) != SQLITE_NULL && ColText(st, 1) != PeopleOf(s)) bad << QStringLiteral("项目人员");
+                if (hasPeople && sqlite3_column_type(st, 1) != SQLITE_NULL && ColText(st, 1) != PeopleOf(s))
+                    bad << QStringLiteral("项目人员");
                 if (hasSummary && sqlite3_column_type(st, 2) != SQLITE_NULL && ColText(st, 2) != SummaryOf(s))
                     bad << QStringLiteral("成果简介");
                 if (ColText(st, 3) != DateOf(s).toString(QStringLiteral("yyyy-MM-dd")))
