@@ -12,6 +12,7 @@
 #include "modvurn.h"
 #include "msflexgrid.h"
 #include "openers.h"
+#include "query_openers.h"
 #include "test_data.h"
 
 #include <QBuffer>
@@ -91,8 +92,10 @@ void TestFrmQuery::cleanup() {
 }
 
 FrmQuery* TestFrmQuery::open() {
-    FrmQuery::Open();
-    return FrmQuery::Instance();
+    // As the main window's 信息查询 does it.
+    Query::RegisterOpeners();
+    if (!Openers::Run(QString::fromLatin1(Openers::Query))) return nullptr;
+    return FrmQuery::IsLoaded() ? FrmQuery::Instance() : nullptr;
 }
 
 void TestFrmQuery::query(const QString& item, const QString& op, const QString& value) {
@@ -122,6 +125,8 @@ QList<int> TestFrmQuery::highlightedRows(FrmQuery* f) const {
 
 void TestFrmQuery::emptyTable() {
     FrmQuery* f = open();
+    QVERIFY(f);
+    QVERIFY(f->isVisible());
     QCOMPARE(f->windowTitle(), QString("科研成果信息查询"));
     QVERIFY(!f->Command1->isEnabled());
     for (int i = 0; i < 4; ++i) QVERIFY(!f->Command[i]->isEnabled());

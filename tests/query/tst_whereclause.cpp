@@ -161,6 +161,8 @@ void TestWhereClause::engineFinds_data() {
     QTest::newRow("date range") << QList<ConditionRow>{{"", "鉴定时间", GE, "2004-01-01"},
                                                        {AND, "鉴定时间", LT, "2004-06-01"}}
                                 << QStringList{"r1"};
+    QTest::newRow("number contains") << QList<ConditionRow>{{"", "奖金总额", LIKE, "50"}}
+                                     << QStringList{"r1"};
     QTest::newRow("number") << QList<ConditionRow>{{"", "奖金总额", GT, "1000"}} << QStringList{"r2", "r4"};
     // AND binds tighter: r1 OR (r2 AND amount > 5000) = r1 only, r2 has 2000; the other grouping
     // would find nothing.
