@@ -666,8 +666,10 @@ void FrmManage::Command5_Click() {
         // Data3 opens the file anew (so a file deleted or damaged meanwhile is reported before
         // anything is written) on the records that carry the typed name: one query, whatever the
         // size of the table.
-        Data3->SetRecordSource(
-            QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1").arg(SqlText(Text1[0]->text())));
+        // The name is compared as it will be stored (trimmed), so that "成果1 " cannot slip past
+        // the check and be saved as a second "成果1".
+        Data3->SetRecordSource(QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1")
+                                   .arg(SqlText(Text1[0]->text().trimmed())));
         Data3->Refresh();
         if (newRecordPending_) {
             if (DuplicateNameFound()) return;
@@ -675,7 +677,7 @@ void FrmManage::Command5_Click() {
             return;
         }
         const QVariant current = rs1()->Fields(kName).Value();
-        if (current.isNull() || Text1[0]->text() != current.toString()) {
+        if (current.isNull() || Text1[0]->text().trimmed() != current.toString()) {
             if (DuplicateNameFound()) return;
         }
     } catch (const EngineError& e) {
@@ -685,12 +687,12 @@ void FrmManage::Command5_Click() {
     SaveEditedRecord();
 }
 
-// Reports another record whose name equals the text of Text1(0) character for character, with
-// its record number: its 1-based position in the table's stored (rowid) order.
+// Reports another record whose name equals the trimmed text of Text1(0) character for character,
+// with its record number: its 1-based position in the table's stored (rowid) order.
 bool FrmManage::DuplicateNameFound() {
     Recordset* same = Data3->recordset();
     if (!same) throw EngineError(EngineErr::NoCurrentRecord, EngineErrorText(EngineErr::NoCurrentRecord));
-    const QString name = Text1[0]->text();
+    const QString name = Text1[0]->text().trimmed();
     for (; !same->Eof(); same->MoveNext()) {
         // The engine compares names without regard to letter case; only an exact match counts.
         if (same->Fields(kName).Value().toString() != name) continue;

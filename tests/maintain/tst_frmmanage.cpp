@@ -279,7 +279,11 @@ class TestFrmManage : public QObject {
                                               << "" << 6;
         QTest::newRow("new: quote in the name") << true << "O'Neil *[#]"
                                                 << "" << 6;
+        QTest::newRow("new: name of the third with blanks") << true << " 成果3 " << dup.arg(3) << 5;
         QTest::newRow("edit: name of the fourth") << false << "成果4" << dup.arg(4) << 5;
+        QTest::newRow("edit: name of the fourth with a blank") << false << "成果4 " << dup.arg(4) << 5;
+        QTest::newRow("edit: own name with a blank") << false << "成果1 "
+                                                     << "" << 5;
         QTest::newRow("edit: name unchanged") << false << "成果1"
                                               << "" << 5;
         QTest::newRow("edit: empty name") << false << "" << empty << 5;
