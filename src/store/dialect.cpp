@@ -807,12 +807,15 @@ Translated TranslateSource(const QString& source,
     const QList<FieldDef> fields = fieldsOf(t);
     if (table) *table = t;
     Translated out;
+    // No ORDER BY: SQLite may then collect the ids from a small covering index instead of reading
+    // every page of the table (with a picture in each record, nearly one page per record) whenever
+    // the condition needs no column, as "WHERE True" does. The caller puts the ids into rowid order.
     if (where.isEmpty()) {
-        out.sql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(QuoteName(t));
+        out.sql = QStringLiteral("SELECT rowid FROM %1").arg(QuoteName(t));
         return out;
     }
     out = TranslateCondition(where, fields);
-    out.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid").arg(QuoteName(t), out.sql);
+    out.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(QuoteName(t), out.sql);
     return out;
 }
 

@@ -58,7 +58,8 @@ QString ParseSource(const QString& source, QString* where);  // throws EngineErr
 Translated TranslateCondition(const QString& condition,
                               const QList<FieldDef>& fields);  // throws 3075/3265/3464
 
-// The whole translation of a record source: "SELECT rowid FROM "<table>" [WHERE ...] ORDER BY rowid".
+// The whole translation of a record source: "SELECT rowid FROM "<table>" [WHERE ...]", in no particular
+// order (the caller sorts the ids into rowid order).
 // fieldsOf returns the columns of a table (and throws 3078 for an unknown table).
 Translated TranslateSource(const QString& source,
                            const std::function<QList<FieldDef>(const QString&)>& fieldsOf,

@@ -831,7 +831,9 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& source) {
         st.bind(tr.params);
         while (st.step()) impl->ids.push_back(st.int64(0));
     }
-    impl->sorted = std::is_sorted(impl->ids.begin(), impl->ids.end());
+    // Record order is rowid order, whatever path SQLite took to find the ids.
+    if (!std::is_sorted(impl->ids.begin(), impl->ids.end())) std::sort(impl->ids.begin(), impl->ids.end());
+    impl->sorted = true;
     impl->pos = 0;
     return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
 }

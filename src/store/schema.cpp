@@ -1,13 +1,16 @@
 #include "schema.h"
 
+#include "dialect.h"
 #include "engine.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace Schema {
 
 const QString FileName = QStringLiteral("VURN.MDB");
+const QString RecordIdIndex = QStringLiteral("科研成果_行号");
 
 namespace {
 
@@ -73,6 +76,11 @@ class Changes {
         } catch (const EngineError&) {
         }
     }
+    // A statement of our own in SQLite's SQL (the dialect has no indexes).
+    void runNative(const QString& sql) {
+        begin();
+        sqlite3_exec(db_->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
     void finish() {
         if (!open_) return;
         open_ = false;
@@ -90,6 +98,27 @@ class Changes {
     std::shared_ptr<Database> db_;
     bool began_ = false, open_ = false;
 };
+
+// The row id index: a key of one constant, so that each entry is hardly more than its row id
+// (about 9 bytes), the entries lie in rowid order, and no column change ever has to touch it.
+QString CreateRecordIdIndex() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(1)")
+        .arg(Dialect::QuoteName(RecordIdIndex), Dialect::QuoteName(kRecordTable));
+}
+
+bool HasRecordIdIndex(const std::shared_ptr<Database>& db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1", -1,
+                           &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return true;  // unreadable: leave the file alone
+    }
+    const QByteArray name = RecordIdIndex.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc != SQLITE_DONE;
+}
 
 // The column names of a table; empty when it cannot be read.
 QStringList ColumnNames(const std::shared_ptr<Database>& db, const QString& table, bool* ok) {
@@ -148,6 +177,7 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     changes.run(kCreateRecords);
     for (const QString& t : kCodeTables) changes.run(CreateCodeTable(t));
     changes.run(kCreateUser);
+    changes.runNative(CreateRecordIdIndex());
     AppendUserRow(db);
     changes.finish();
     return db;
@@ -182,6 +212,8 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir) {
     if (ok) {
         for (int k = 0; k < kRecordColumns.size(); ++k)
             if (!cols.contains(kRecordColumns[k])) changes.run(kRecordUpgrades[k]);
+        // Files made before the index existed gain it here (once: building it reads the table).
+        if (!HasRecordIdIndex(db)) changes.runNative(CreateRecordIdIndex());
     }
 
     for (const QString& t : kCodeTables) {

@@ -13,13 +13,19 @@ extern const QString FileName;
 // The data folder joined with the file name, without a doubled separator.
 QString DatabasePath(const QString& dataDir);
 
-// Creates dataDir/VURN.MDB with the seven tables and the first 用户信息 row, running the schema's
-// statement texts through the dialect. Every step that fails is skipped. Returns the new database
+// The name of the index over 科研成果 that lets a recordset over the whole table collect its row ids
+// from a few hundred small pages instead of one page per record. Its key is a constant, so it
+// depends on no column, holds nothing but the row ids and keeps them in rowid order.
+extern const QString RecordIdIndex;
+
+// Creates dataDir/VURN.MDB with the seven tables, the row id index and the first 用户信息 row, running the
+// schema's statement texts through the dialect. Every step that fails is skipped. Returns the new database
 // (null when the file could not be created).
 std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir);
 
 // Makes sure dataDir/VURN.MDB exists and carries the whole schema: creates a missing file, adds
-// missing tables and columns with the upgrade statements. Every statement's failure is skipped.
+// missing tables and columns with the upgrade statements, and the row id index when it is missing.
+// Every statement's failure is skipped.
 // Never writes over a file it cannot read. Returns the opened database, or null when it cannot be
 // opened.
 std::shared_ptr<Database> CheckDatabase(const QString& dataDir);

@@ -1,5 +1,6 @@
 // The database file: a new folder's schema, the check that completes older files, unreadable files.
 #include "convert.h"
+#include "dialect.h"
 #include "engine.h"
 #include "schema.h"
 #include "test_data.h"
@@ -56,6 +57,19 @@ QByteArray FileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.readAll();
+}
+
+// SQLite's plan for the statement that collects a record source's row ids.
+QString IdPlan(const std::shared_ptr<Database>& db, const QString& source) {
+    const auto tr = Dialect::TranslateSource(source, [&](const QString& t) { return db->TableFields(t); });
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = "EXPLAIN QUERY PLAN " + tr.sql.toUtf8();
+    if (sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK) return QString();
+    QStringList out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return out.join(u"; ");
 }
 
 const QStringList kRecordColumns = {
@@ -186,6 +200,54 @@ class TestStoreSchema : public QObject {
         QVERIFY(Schema::CheckDatabase(dir.path()));
         QCOMPARE(FileBytes(file), before);
         QCOMPARE(QFileInfo(file).lastModified(), stamp);
+    }
+
+    // A file made before the row id index existed gains it on the check and keeps its rows; and
+    // whatever index SQLite collects the ids from, a recordset is in rowid order.
+    void olderFileGainsRecordIdIndex() {
+        QTemporaryDir dir;
+        const QString file = Schema::DatabasePath(dir.path());
+        const QString covering = "COVERING INDEX " + Schema::RecordIdIndex;
+        QVERIFY2(IdPlan(Schema::CreateNewDatabase(dir.path()), "科研成果").contains(covering),
+                 "a new file collects the ids from the row id index");
+        // The older file has an index of another kind, in name order: 5 丁, 7 丙, 3 乙, 12 甲.
+        RawExec(file,
+                {"DROP INDEX " + Schema::RecordIdIndex, "CREATE INDEX 按名称 ON 科研成果(成果名称)",
+                 "INSERT INTO 科研成果(rowid, 成果名称, 奖金总额) VALUES (7,'丙',1),(3,'乙',2),(12,'甲',3),"
+                 "(5,'丁',4)"});
+        const QStringList sources = {"科研成果", "SELECT * FROM 科研成果 WHERE True ",
+                                     "SELECT * FROM 科研成果 WHERE 成果名称 >= '丙'"};
+        const QList<QList<qint64>> ids = {{3, 5, 7, 12}, {3, 5, 7, 12}, {3, 7, 12}};
+        auto checkOrder = [&](const std::shared_ptr<Database>& db) {
+            for (int k = 0; k < sources.size(); ++k) {
+                auto rs = db->OpenRecordset(sources[k]);
+                QList<qint64> got;
+                for (int i = 0; i < rs->RecordCount(); ++i) got << rs->RowId(i);
+                QCOMPARE(got, ids[k]);
+                QCOMPARE(rs->Fields("成果名称").Value(), QVariant(QStringLiteral("乙")));
+                rs->MoveLast();
+                QCOMPARE(rs->Fields("奖金总额").Value(), QVariant(3.0));
+            }
+        };
+        {
+            const auto old = Database::OpenDatabase(file);
+            QVERIFY2(IdPlan(old, "科研成果").contains("COVERING INDEX 按名称"), "ids come in name order");
+            checkOrder(old);
+        }
+
+        const auto db = Schema::CheckDatabase(dir.path());
+        QVERIFY(db);
+        QVERIFY2(IdPlan(db, "科研成果").contains(covering), qPrintable(IdPlan(db, "科研成果")));
+        QVERIFY2(IdPlan(db, "SELECT * FROM 科研成果 WHERE True").contains(covering),
+                 "a condition of no column");
+        checkOrder(db);
+        QCOMPARE(Rows(db, "科研成果").size(), 4);
+        QCOMPARE(db->TableDefs(), QStringList({"科研成果", "项目分类", "成果分类", "奖励等级", "奖励部门",
+                                               "鉴定单位", "用户信息"}));
+
+        const QByteArray once = FileBytes(file);
+        QVERIFY(Schema::CheckDatabase(dir.path()));
+        QCOMPARE(FileBytes(file), once);
     }
 
     void unreadableFileIsLeftAlone_data() {
