@@ -4,6 +4,8 @@
 #   fuzz/run.sh [seconds per target, default 60] [target ...]
 # Prints, per target: executions, executions per second, time, and crashes / leaks / timeouts.
 # Inputs that fail are kept under build-fuzz/artifacts/<target>/; turn each into a regression case.
+# FUZZ_KEEP_GOING=1 goes on after a failing input (libFuzzer's fork mode) and prints each distinct
+# failure once, so that one known fault does not hide the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECS=${1:-60}
@@ -35,11 +37,22 @@ for t in "${TARGETS[@]}"; do
   mkdir -p "$work" "$art"
   rm -f "$art"/crash-* "$art"/leak-* "$art"/timeout-* "$art"/oom-*
   log=$B/fuzz_$t.log
+  extra=()
+  [ "${FUZZ_KEEP_GOING:-0}" = 1 ] && extra=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   set +e
   "$B/fuzz/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$SECS" -timeout=1 -max_len=2048 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$art/" >"$log" 2>&1
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$art/" "${extra[@]}" >"$log" 2>&1
   rc=$?
   set -e
+  if [ "${FUZZ_KEEP_GOING:-0}" = 1 ]; then
+    # Fork mode prints no final stats: take the last progress line.
+    last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+    execs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
+    rate=$(echo "$last" | sed -n 's/.*exec\/s \([0-9]*\).*/\1/p')
+    for f in "$art"/*; do
+      [ -e "$f" ] && "$B/fuzz/fuzz_$t" "$f" 2>&1 | grep -E "oracle|mismatch|ERROR: AddressSanitizer|runtime error" | head -1 | cut -c1-72
+    done | sort | uniq -c
+  fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   crashes=$(find "$art" -name 'crash-*' | wc -l)

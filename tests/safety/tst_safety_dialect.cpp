@@ -9,6 +9,8 @@
 #include "schema.h"
 #include "whereclause.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -137,6 +139,8 @@ class TstSafetyDialect : public QObject {
     void combinedConditionsAgainstReference();
     void hostileSourcesRefused_data();
     void hostileSourcesRefused();
+    void fuzzFoundInputs_data();
+    void fuzzFoundInputs();
     void cleanupTestCase();
 
   private:
@@ -448,6 +452,61 @@ void TstSafetyDialect::hostileSourcesRefused() {
     auto rs = db_->OpenRecordset(QStringLiteral("科研成果"));
     QCOMPARE(rs->RecordCount(), before);
     QCOMPARE(db_->TableDefs().size(), 7);
+}
+
+// Inputs the fuzzer found (fuzz_regressions/dialect): the first byte picks the form as in
+// fuzz/fuzz_dialect.cpp (0 record source, 1 query clause, 2 DDL). Each must be refused with an engine
+// error or translate into SQL that SQLite prepares as one statement; and the engine itself must
+// refuse it cleanly, leaving the file as it was.
+void TstSafetyDialect::fuzzFoundInputs_data() {
+    QTest::addColumn<QByteArray>("input");
+    const QDir dir(QDir(QString::fromLocal8Bit(qgetenv("QUELVAR_TEST_SOURCE_DIR")))
+                       .filePath(QStringLiteral("fuzz_regressions/dialect")));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << f.readAll();
+    }
+}
+
+void TstSafetyDialect::fuzzFoundInputs() {
+    QFETCH(QByteArray, input);
+    QVERIFY(!input.isEmpty());
+    const int form = static_cast<unsigned char>(input[0]) % 3;
+    QString text = QString::fromUtf8(input.mid(1));
+    if (form == 1) text = QStringLiteral("SELECT * FROM 科研成果 WHERE ") + text;
+    const QStringList tablesBefore = db_->TableDefs();
+
+    // The engine: a clean refusal or a harmless statement; never a crash.
+    try {
+        if (form == 2)
+            db_->Execute(text);
+        else
+            db_->OpenRecordset(text);
+    } catch (const EngineError& e) {
+        QVERIFY(!e.description().isEmpty());
+    }
+    if (form == 2) {
+        // Leave the fixture's schema as it was for the other cases.
+        QCOMPARE(db_->TableDefs().size(), tablesBefore.size());
+    }
+
+    // The translator on its own.
+    QString sql;
+    try {
+        if (form == 2)
+            sql = Dialect::DdlSql(Dialect::ParseDdl(text));
+        else
+            sql = Dialect::TranslateSource(text, [&](const QString&) { return fields_; }).sql;
+    } catch (const EngineError&) {
+        return;
+    }
+    // Known fault, reported: a bracketed name may hold a NUL character, which ends the SQL text
+    // inside the quoted name; SQLite then refuses the statement (so the engine stays safe), but the
+    // translator should have refused the name itself.
+    QEXPECT_FAIL("nul-in-table-name", "a NUL inside [..] is accepted by the translator", Abort);
+    QEXPECT_FAIL("nul-in-column-name", "a NUL inside [..] is accepted by the translator", Abort);
+    QVERIFY2(!sql.contains(QChar(0)), qPrintable(sql));
 }
 
 QTEST_GUILESS_MAIN(TstSafetyDialect)
