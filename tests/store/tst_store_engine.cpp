@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -304,6 +305,40 @@ class TestStoreEngine : public QObject {
         const auto rows = rs->ReadRowTexts(0, 10);
         QCOMPARE(int(rows.size()), 3);
         QCOMPARE(rows[0][13], QString());
+    }
+
+    // Opening, moving and reading every field but the picture (its size included) read no page of a
+    // stored picture: the pages read stay far below the picture's own ~50 pages until it is asked for.
+    void pictureReadOnlyWhenAskedFor() {
+        QTemporaryDir dir;
+        const QByteArray photo(200 * 1024, 'p');
+        {
+            auto rs = NewDatabase(dir)->OpenRecordset("科研成果");
+            for (int i = 0; i < 3; ++i) {
+                rs->AddNew();
+                rs->Fields("成果名称").SetValue(QStringLiteral("成果%1").arg(i));
+                rs->Fields("成果照片").SetValue(photo);
+                rs->Update();
+            }
+        }
+        auto db = Database::OpenDatabase(Schema::DatabasePath(dir.path()));  // an empty page cache
+        auto pagesRead = [&] {
+            int now = 0, high = 0;
+            sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 0);
+            return now;
+        };
+        auto rs = db->OpenRecordset("科研成果");
+        QCOMPARE(rs->RecordCount(), 3);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            for (int i = 0; i < rs->FieldCount() - 1; ++i) (void)rs->Fields(i).Value();
+            QCOMPARE(rs->Fields("成果照片").FieldSize(), photo.size());
+        }
+        QCOMPARE(int(rs->ReadRowTexts(0, 3).size()), 3);
+        const int before = pagesRead();
+        QVERIFY2(before < 20, qPrintable(QString::number(before)));
+        rs->MoveFirst();
+        QCOMPARE(rs->Fields("成果照片").Value().toByteArray(), photo);
+        QVERIFY2(pagesRead() - before >= 45, "the counter sees a picture's pages");
     }
 
     void rowTexts() {
