@@ -7,6 +7,9 @@
 #include "fake_platform.h"
 #include "frmcode.h"
 #include "frmmanage.h"
+#include "frmquery.h"
+#include "frmsort.h"
+#include "frmtable.h"
 #include "frmvurn.h"
 #include "modvurn.h"
 #include "schema.h"
@@ -290,11 +293,22 @@ void TstSafetyFiles::givenFile() {
           saveMs >= 0 ? qPrintable(QStringLiteral(", save %1 ms").arg(saveMs)) : "");
     WindowPaths::UnloadWindows();
 
-    // The code table window opens it too (its own generic message), without crashing.
+    // The code table, query, summary and sortable table windows open it too (each with its own
+    // message), without crashing.
     fp.clear();
     frmCode::Instance();
     frmCode::Unload();
-    ModVurn::SharedDb.reset();
+    FrmQuery::Instance();
+    FrmQuery::Unload();
+    FrmTable::Instance();
+    FrmTable::Unload();
+    FrmSort::Instance();
+    FrmSort::Unload();
+    WindowPaths::UnloadWindows();
+    // A file that cannot be read is reported there too; one that reads (read-only, RESERVED lock)
+    // opens quietly.
+    const bool readable = number == 0 || number == EngineErr::ReadOnly || kind == Case::LockedReserved;
+    QVERIFY2(readable || !fp.messages.isEmpty(), "the other windows must say that the file cannot be read");
 
     if (kind == Case::LockedReserved) {
         // Once the other program lets go, the same edits save.
