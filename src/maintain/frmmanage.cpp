@@ -1,6 +1,7 @@
 #include "frmmanage.h"
 
 #include "convert.h"
+#include "dialect.h"
 #include "engine.h"
 #include "frmcalendar.h"
 #include "frmgotorec.h"
@@ -122,39 +123,6 @@ qint64 RecordNumber(const Database& db, qint64 rowId) {
     return n;
 }
 
-// A literal for the dialect: the text between single quotes, quotes doubled.
-QString SqlText(const QString& s) {
-    QString out = s;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
-// A search text for the dialect's Like, matched literally: the pattern characters are bracketed.
-QString LikeLiteral(const QString& s) {
-    QString out;
-    for (QChar c : s) {
-        switch (c.unicode()) {
-            case '*':
-                out += QStringLiteral("[*]");
-                break;
-            case '?':
-                out += QStringLiteral("[?]");
-                break;
-            case '#':
-                out += QStringLiteral("[#]");
-                break;
-            case '[':
-                out += QStringLiteral("[[]");
-                break;
-            case '\'':
-                out += QStringLiteral("''");
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -669,7 +637,7 @@ void FrmManage::Command5_Click() {
         // The name is compared as it will be stored (trimmed), so that "成果1 " cannot slip past
         // the check and be saved as a second "成果1".
         Data3->SetRecordSource(QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1")
-                                   .arg(SqlText(Text1[0]->text().trimmed())));
+                                   .arg(Dialect::QuoteText(Text1[0]->text().trimmed())));
         Data3->Refresh();
         if (newRecordPending_) {
             if (DuplicateNameFound()) return;
@@ -1140,7 +1108,8 @@ void FrmManage::Command1_Click() {
         rs->MoveFirst();
         if (byText) {
             // The text is matched literally, its quote and pattern characters included.
-            rs->FindFirst(QStringLiteral("成果名称 Like '*%1*'").arg(LikeLiteral(ModVurn::GoToSearchText)));
+            rs->FindFirst(
+                QStringLiteral("成果名称 Like '*%1*'").arg(Dialect::LikeLiteral(ModVurn::GoToSearchText)));
             if (rs->NoMatch()) ShowMessage(QStringLiteral("未找到符合条件的记录！"));
         } else if (ModVurn::GoToRecordNumber > 1) {
             rs->SetAbsolutePosition(std::min(ModVurn::GoToRecordNumber, rs->RecordCount()) - 1);

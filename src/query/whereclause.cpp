@@ -1,5 +1,7 @@
 #include "whereclause.h"
 
+#include "dialect.h"
+
 #include "convert.h"
 #include "engine.h"
 
@@ -12,34 +14,9 @@ namespace WhereClause {
 
 QString Word(const QString& listText) { return listText.left(4).trimmed(); }
 
-QString QuoteText(const QString& value) {
-    QString out = value;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
+QString QuoteText(const QString& value) { return Dialect::QuoteText(value); }
 
-QString LiteralPattern(const QString& value) {
-    QString out;
-    out.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-            case '[':
-            case '*':
-            case '?':
-            case '#':
-                out += QLatin1Char('[');
-                out += c;
-                out += QLatin1Char(']');
-                break;
-            case '\'':
-                out += QStringLiteral("''");
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+QString LiteralPattern(const QString& value) { return Dialect::LikeLiteral(value); }
 
 bool IsDateItem(const QString& item) {
     return item.contains(QStringLiteral("时间")) || item.contains(QStringLiteral("年月"));

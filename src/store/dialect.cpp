@@ -650,6 +650,35 @@ QString QuoteName(const QString& name) {
     return u'"' + q + u'"';
 }
 
+QString QuoteText(const QString& value) {
+    QString out = value;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString LikeLiteral(const QString& value) {
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+            case '[':
+            case '*':
+            case '?':
+            case '#':
+                out += u'[';
+                out += c;
+                out += u']';
+                break;
+            case '\'':
+                out += QStringLiteral("''");
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 QString DeclaredType(const FieldDef& f) {
     switch (f.type) {
         case FieldType::Text:

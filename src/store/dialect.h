@@ -68,6 +68,12 @@ Translated TranslateSource(const QString& source,
 // A name quoted for SQLite ("..." with " doubled).
 QString QuoteName(const QString& name);
 
+// A text as a quoted literal of the dialect: '…' with every ' doubled.
+QString QuoteText(const QString& value);
+// A text as the body of a Like pattern that matches it literally: [ * ? # are written as one-
+// character classes ([[], [*], [?], [#]) and every ' is doubled (for use between '…').
+QString LikeLiteral(const QString& value);
+
 // Registers the functions the translated SQL uses (quelvar_like) on a connection.
 void RegisterFunctions(sqlite3* db);
 
