@@ -50,11 +50,14 @@ for t in "${TARGETS[@]}"; do
     execs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
     rate=$(echo "$last" | sed -n 's/.*exec\/s \([0-9]*\).*/\1/p')
     for f in "$art"/*; do
-      [ -e "$f" ] && "$B/fuzz/fuzz_$t" "$f" 2>&1 | grep -E "oracle|mismatch|ERROR: AddressSanitizer|runtime error" | head -1 | cut -c1-72
-    done | sort | uniq -c
+      [ -e "$f" ] || continue
+      "$B/fuzz/fuzz_$t" "$f" 2>&1 | grep -E "oracle|mismatch|ERROR: AddressSanitizer|runtime error" | head -1 | cut -c1-72 || true
+    done | sort | uniq -c || true
   fi
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [ "${FUZZ_KEEP_GOING:-0}" != 1 ]; then
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  fi
   crashes=$(find "$art" -name 'crash-*' | wc -l)
   leaks=$(find "$art" -name 'leak-*' | wc -l)
   timeouts=$(find "$art" -name 'timeout-*' | wc -l)
