@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,30 @@ double FitWidth(const QString& text) {
     // Widths go in steps of 1/256.
     const double w = (best * 5.5 + 3.0) / 7.0;
     return std::min(kMaxColWidth, std::ceil(w * 256.0) / 256.0);
+}
+
+// True when the finished workbook's sheet reads to its end: the package opens, and the sheet's XML
+// inflates completely and closes with </worksheet>.
+bool SheetIsComplete(const QString& path) {
+    int zerr = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (!za) return false;
+    bool ok = false;
+    if (zip_file_t* f = zip_fopen(za, "xl/worksheets/sheet1.xml", 0)) {
+        QByteArray tail;
+        char buf[65536];
+        zip_int64_t n = 0;
+        bool readError = false;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+            tail.append(buf, int(n));
+            if (tail.size() > 64) tail.remove(0, tail.size() - 64);
+        }
+        if (n < 0) readError = true;
+        zip_fclose(f);
+        ok = !readError && tail.trimmed().endsWith("</worksheet>");
+    }
+    zip_close(za);
+    return ok;
 }
 
 QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime& stamp, QString* error) {
@@ -215,6 +240,9 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     worksheet_set_column(ws, lxw_col_t(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, plain);
 
     if (book.close() != LXW_NO_ERROR) return fail(writeFailedText(folder));
+    // The library streams the rows through a temporary file and does not notice when writing it
+    // fails (a full disk): the sheet would then be cut off mid-XML. Only a complete sheet is kept.
+    if (!SheetIsComplete(partPath)) return fail(writeFailedText(folder));
 
     // Into place under a name that no file has yet.
     for (int k = 1; k < 1000; ++k) {

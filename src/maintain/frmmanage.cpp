@@ -1048,6 +1048,13 @@ bool FrmManage::ReadPictureFile(const QString& path, QByteArray& bytes, QImage& 
         bytes.clear();
         return false;
     }
+    // A JPEG cut short still decodes (the missing part comes out grey); a whole one ends with the
+    // end-of-image marker FF D9, which cannot occur inside the compressed data.
+    if (reader.format() == "jpeg" && !bytes.right(64).contains("\xFF\xD9")) {
+        error = QStringLiteral("照片文件“%1”不完整（JPEG 图片被截断），未输入照片。").arg(shown);
+        bytes.clear();
+        return false;
+    }
     image = DecodePicture(bytes);
     if (image.isNull()) {
         error = QStringLiteral(

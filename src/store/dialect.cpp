@@ -2,6 +2,7 @@
 
 #include "convert.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <memory>
@@ -58,7 +59,9 @@ std::vector<Tok> Tokenize(const QString& s) {
             const int j = s.indexOf(u']', i + 1);
             if (j < 0) Fail(EngineErr::Syntax, QStringLiteral("名称缺少右方括号"));
             const QString name = s.mid(i + 1, j - i - 1);
-            if (name.trimmed().isEmpty() || name.contains(u'['))
+            const bool control =
+                std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.unicode() < 0x20; });
+            if (name.trimmed().isEmpty() || name.contains(u'[') || control)
                 Fail(EngineErr::Syntax, QStringLiteral("名称无效"));
             out.push_back({T::QName, name, start});
             i = j + 1;

@@ -164,8 +164,12 @@ class Stmt {
         if (rc != SQLITE_OK) ThrowSqlite(db, rc);
         if (!st_) Throw(EngineErr::Syntax, QStringLiteral("空语句"));
         for (; tail && *tail; ++tail)
-            if (!isspace(static_cast<unsigned char>(*tail)))
+            if (!isspace(static_cast<unsigned char>(*tail))) {
+                // The destructor does not run for a throwing constructor.
+                sqlite3_finalize(st_);
+                st_ = nullptr;
                 Throw(EngineErr::Syntax, QStringLiteral("多条语句"));
+            }
     }
     ~Stmt() { sqlite3_finalize(st_); }
     Stmt(const Stmt&) = delete;

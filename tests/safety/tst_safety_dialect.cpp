@@ -501,11 +501,6 @@ void TstSafetyDialect::fuzzFoundInputs() {
     } catch (const EngineError&) {
         return;
     }
-    // Known fault, reported: a bracketed name may hold a NUL character, which ends the SQL text
-    // inside the quoted name; SQLite then refuses the statement (so the engine stays safe), but the
-    // translator should have refused the name itself.
-    QEXPECT_FAIL("nul-in-table-name", "a NUL inside [..] is accepted by the translator", Abort);
-    QEXPECT_FAIL("nul-in-column-name", "a NUL inside [..] is accepted by the translator", Abort);
     QVERIFY2(!sql.contains(QChar(0)), qPrintable(sql));
 }
 

@@ -91,9 +91,6 @@ void TstSafetyPhotos::offeredFile() {
         QVERIFY(stored == WritePaths::FileBytes(path));
         return;
     }
-    // Known fault, reported: the image reader decodes a JPEG cut short (grey where data is missing)
-    // and the window accepts it as a photo.
-    QEXPECT_FAIL("truncated JPEG", "a JPEG cut short is decoded partially and accepted", Abort);
     QCOMPARE(fp.messages.size(), 1);
     const ShownMessage m = fp.messages.first();
     qInfo("%s", qPrintable(m.text));

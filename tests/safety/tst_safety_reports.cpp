@@ -288,10 +288,6 @@ void TstSafetyReports::failedReportLeavesNoFile() {
     QFETCH(int, killAfterMs);
     QTemporaryDir dir;
     const int rc = RunChild({kind, dir.path(), limit}, killAfterMs);
-    // Known fault, reported: the spreadsheet library keeps the sheet's rows in a temporary file and
-    // does not notice when writing it fails; the workbook is then finished with the rows cut off
-    // mid-XML, reported as written and put under its final name.
-    QEXPECT_FAIL("spreadsheet, disk full", "a full disk while writing rows is not detected", Abort);
     if (killAfterMs < 0)
         QCOMPARE(rc, 0);  // the writer saw the failure and said so
     else
