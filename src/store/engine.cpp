@@ -481,7 +481,9 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& pathIn) {
     const qint64 size = f.size();
     f.close();
     if (header.size() < 100 || !IsSqliteHeader(header)) {
-        if (header.size() >= 19 && header.mid(4, 15) == "Standard Jet DB")
+        // Files of the older desktop database engine, in both of its generations.
+        const QByteArray magic = header.mid(4, 15);
+        if (magic == "Standard Jet DB" || magic == "Standard ACE DB")
             Throw(EngineErr::UnrecognizedFormat,
                   QStringLiteral("这是旧式桌面数据库格式的文件，需先转换为本程序的格式"));
         Throw(EngineErr::UnrecognizedFormat, QDir::toNativeSeparators(path));

@@ -148,7 +148,8 @@ void TstSafetyFiles::givenFile_data() {
     QTest::newRow("damaged inner page") << Case::DamagedInnerPage << EngineErr::Corrupt << QString();
     QTest::newRow("Access (Jet) file")
         << Case::JetFile << EngineErr::UnrecognizedFormat << QStringLiteral("旧式桌面数据库");
-    QTest::newRow("Access (ACE) file") << Case::AceFile << EngineErr::UnrecognizedFormat << QString();
+    QTest::newRow("Access (ACE) file")
+        << Case::AceFile << EngineErr::UnrecognizedFormat << QStringLiteral("旧式桌面数据库");
     QTest::newRow("read-only file") << Case::ReadOnlyFile << EngineErr::ReadOnly << QString();
     QTest::newRow("read-only folder") << Case::ReadOnlyFolder << EngineErr::ReadOnly << QString();
     QTest::newRow("locked (RESERVED)") << Case::LockedReserved << EngineErr::Locked << QString();
