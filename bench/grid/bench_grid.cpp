@@ -6,6 +6,7 @@
 // Without --dir a temporary folder is filled by a child process (so the generator's memory does not
 // count) and removed afterwards. With --dir, a folder that already holds VURN.MDB is used as it is.
 #include "engine.h"
+#include "measure.h"
 #include "generate.h"
 #include "msflexgrid.h"
 #include "schema.h"
@@ -24,12 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-long PeakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // Notes the first paint of a widget.
 class PaintWatch : public QObject {

@@ -7,6 +7,7 @@
 // afterwards). With --dir, a folder that already holds VURN.MDB is used as it is, so a second run
 // measures without the generator's memory.
 #include "frmmanage.h"
+#include "measure.h"
 #include "generate.h"
 #include "modvurn.h"
 #include "platform.h"
@@ -42,12 +43,6 @@ class QuietPlatform : public QtPlatform {
 };
 
 double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-long PeakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 struct Stat {
     std::vector<double> v;

@@ -2,6 +2,7 @@
 // accept) each, and the process's peak memory while it does. Each case runs in a fresh child
 // process, so every peak is its own. Target: each refusal well under a second, memory bounded.
 #include "badpictures.h"
+#include "measure.h"
 #include "frmmanage.h"
 
 #include <QCoreApplication>
@@ -17,13 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-long PeakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -6,6 +6,7 @@
 // already holds VURN.MDB is used as it is, so a second run measures without the generator's memory.
 // --upgrade first runs the start-up check on the file (an older file gains the row id index).
 #include "engine.h"
+#include "measure.h"
 #include "generate.h"
 #include "schema.h"
 
@@ -86,19 +87,6 @@ double RecordsetWalk(const QString& path, qint64* rows, qint64* chars) {
     *rows = n;
     *chars = c;
     return t.nsecsElapsed() / 1e6;
-}
-
-// Processor time of this process (user + system), in ms: less disturbed by other busy processes.
-double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long PeakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// Figures every benchmark prints: peak memory and processor time of this process.
+#pragma once
+
+#include <sys/resource.h>
+
+// Peak resident memory of this process so far, in KB (ru_maxrss).
+inline long PeakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Processor time of this process (user + system), in ms: less disturbed by other busy processes
+// than wall time.
+inline double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
