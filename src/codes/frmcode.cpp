@@ -247,7 +247,8 @@ void frmCode::ShowHeaderOnly(int k) {
 void frmCode::Form_Load() {
     bool failed = false;
     try {
-        ModVurn::CheckDatabase();
+        // A locked file fails the loading at once, before five sources wait on it one after another.
+        if (const auto error = ModVurn::CheckDatabase(); ModVurn::IsLockedError(error)) throw *error;
         TableIndex = 1;
         for (int k = 2; k <= 5; ++k) MSFlexGrid[k]->setGeometry(MSFlexGrid[1]->geometry());
         for (int k = 1; k <= 5; ++k) {

@@ -308,7 +308,9 @@ void FrmManage::BuildControls() {
 void FrmManage::Load() {
     try {
         Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息维护"));
-        ModVurn::CheckDatabase();
+        // A file locked by another program is reported at once: opening it again would only wait
+        // out the busy timeout a second time.
+        if (const auto error = ModVurn::CheckDatabase(); ModVurn::IsLockedError(error)) throw *error;
         ModVurn::SharedDb = Database::OpenDatabase(ModVurn::DatabasePath());
 
         const QString file = ModVurn::DatabasePath();

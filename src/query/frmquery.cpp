@@ -272,22 +272,30 @@ void FrmQuery::AfterRefill() {
 
 void FrmQuery::Load() {
     using namespace ModVurn;
-    CheckDatabase();
-    try {
-        SharedDb = Database::OpenDatabase(DatabasePath());
-    } catch (const EngineError& e) {
-        ShowError(e.description());
+    // A file locked by another program is reported once, at once: every further open would only
+    // wait out the busy timeout again. The window then opens empty.
+    const auto checkError = CheckDatabase();
+    const bool locked = IsLockedError(checkError);
+    if (locked) {
+        ShowError(checkError->description());
+        SharedDb.reset();
+    } else {
+        try {
+            SharedDb = Database::OpenDatabase(DatabasePath());
+        } catch (const EngineError& e) {
+            ShowError(e.description());
+        }
     }
 
     Data1->SetDatabaseName(DatabasePath());
     // A clause left by an earlier visit applies again: the status label and the sortable table
     // already follow it. Should it fail, the whole table shows and the clause is dropped.
     bool opened = false;
-    if (!QueryWhere.isEmpty()) {
+    if (!locked && !QueryWhere.isEmpty()) {
         opened = OpenSource(kSelect + QueryWhere, true);
         if (!opened) QueryWhere.clear();
     }
-    if (!opened) opened = OpenSource(kTable, true);
+    if (!locked && !opened) opened = OpenSource(kTable, true);
 
     Recordset* rs = Records();
     const bool empty = !rs || (rs->Bof() && rs->Eof());
@@ -308,7 +316,7 @@ void FrmQuery::Load() {
         Command[1]->setEnabled(false);
         Command[3]->setEnabled(false);
     }
-    FillCodeLists();
+    if (!locked) FillCodeLists();
     if (!opened) RecordGridLayout(MSFlexGrid1, 0, true);
     ShowCurrentRecord();
 }

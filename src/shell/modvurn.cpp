@@ -47,10 +47,14 @@ void Reset() {
 
 QString DatabasePath() { return Schema::DatabasePath(DataDir); }
 
-void CheckDatabase() {
+std::optional<EngineError> CheckDatabase() {
     SharedRs.reset();
-    SharedDb = Schema::CheckDatabase(DataDir);
+    std::optional<EngineError> error;
+    SharedDb = Schema::CheckDatabase(DataDir, &error);
+    return error;
 }
+
+bool IsLockedError(const std::optional<EngineError>& e) { return e && e->number() == EngineErr::Locked; }
 
 void CheckNumericKey(int& keyAscii) {
     if (keyAscii <= 32) return;

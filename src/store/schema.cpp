@@ -183,21 +183,23 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     return db;
 }
 
-std::shared_ptr<Database> CheckDatabase(const QString& dataDir) {
+std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<EngineError>* openError) {
     const QString path = DatabasePath(dataDir);
     if (!QFileInfo::exists(path)) return CreateNewDatabase(dataDir);
 
     std::shared_ptr<Database> db;
     try {
         db = Database::OpenDatabase(path);
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
+        if (openError) *openError = e;
         return nullptr;  // a file we cannot read is left exactly as it is
     }
 
     QStringList tables;
     try {
         tables = db->TableDefs();
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
+        if (openError) *openError = e;
         return db;
     }
     Changes changes(db);

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+
+#include "engine.h"
 
 class Database;
 
@@ -28,5 +31,8 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir);
 // Every statement's failure is skipped.
 // Never writes over a file it cannot read. Returns the opened database, or null when it cannot be
 // opened.
-std::shared_ptr<Database> CheckDatabase(const QString& dataDir);
+// When the file exists but cannot be opened or read, openError (if given) receives the engine's
+// error, so that a caller can report it without waiting out the busy timeout a second time.
+std::shared_ptr<Database> CheckDatabase(const QString& dataDir,
+                                        std::optional<EngineError>* openError = nullptr);
 }  // namespace Schema
