@@ -263,11 +263,14 @@ void Frmvurn::Form_Load() {
     ModVurn::FieldNames = {QStringLiteral("成果名称"), QStringLiteral("获奖时间"), QStringLiteral("起始时间"),
                            QStringLiteral("终止时间"), QStringLiteral("奖金总额"), QStringLiteral("鉴定时间"),
                            QStringLiteral("项目人员")};
-    Guarded([] { ModVurn::CheckDatabase(); });
+    bool locked = false;
+    Guarded([&locked] { locked = ModVurn::IsLockedError(ModVurn::CheckDatabase()); });
     // The system's date settings are left alone: the program formats and reads its own dates.
     ModVurn::UnitName = ModVurn::DefaultUnitName;
     ModVurn::UserName = ModVurn::DefaultUserName;
-    Guarded([] { ModVurn::ReadUserInfo(); });
+    // A file another program holds locked keeps the defaults at once rather than after a second
+    // busy wait.
+    if (!locked) Guarded([] { ModVurn::ReadUserInfo(); });
     ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
     setWindowTitle(ModVurn::AppTitle);
     Label1->setText(ModVurn::UnitName);
