@@ -26,16 +26,6 @@
 
 namespace {
 
-// Notes the first paint of a widget.
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
 // The design settings of the record lists.
 void StyleAsRecordList(MSFlexGrid& g) {
     g.SetFixedRows(1);

@@ -5,6 +5,7 @@
 // Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
 // already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "frmsort.h"
+#include "measure.h"
 #include "frmtable.h"
 #include "generate.h"
 #include "modvurn.h"
@@ -82,16 +83,6 @@ void ResetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
-
-// Waits until the widget has painted once.
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
 
 struct Figure {
     double ms = 0, cpuMs = 0;

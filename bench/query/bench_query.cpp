@@ -6,6 +6,7 @@
 // Without --dir a temporary folder is filled with N records, each with a photo of about B bytes
 // (and removed afterwards). With --dir, a folder that already holds VURN.MDB is used as it is.
 #include "frmmany.h"
+#include "measure.h"
 #include "frmquery.h"
 #include "generate.h"
 #include "modvurn.h"
@@ -44,15 +45,6 @@ class QuietPlatform : public Platform {
     QString FindProgram(const QString&) override { return {}; }
     int ScreenWidth() override { return 1024; }
     QDateTime Now() override { return QDateTime::currentDateTime(); }
-};
-
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
 };
 
 // The conditions: 成果名称 包含 注水, and 鉴定时间 from 2000-01-01 up to 2000-12-31.

@@ -769,22 +769,29 @@ void FrmManage::SaveEditedRecord() {
         ShowError(e);
         return;
     }
+    WriteAndUpdate(rs);
+}
+
+// Writes the boxes and a chosen photo into the edit buffer of rs and updates the record: the photo
+// goes with the record's own update. A failed update is shown and its buffer dropped; false then.
+bool FrmManage::WriteAndUpdate(Recordset* rs) {
     WriteFields(rs);
-    // The photo goes with the record's own update.
     const bool photo = WriteChosenPhoto(rs);
     try {
         rs->Update();
-        if (photo) {
-            photoChosen_ = 0;
-            photoBytes_.clear();
-        }
     } catch (const EngineError& e) {
         ShowError(e);
         try {
             rs->CancelUpdate();
         } catch (const EngineError&) {
         }
+        return false;
     }
+    if (photo) {
+        photoChosen_ = 0;
+        photoBytes_.clear();
+    }
+    return true;
 }
 
 void FrmManage::SaveNewRecord() {
@@ -820,22 +827,9 @@ void FrmManage::SaveNewRecord() {
         newRecordPending_ = 1;
         return;
     }
-    WriteFields(rs);
-    const bool photo = WriteChosenPhoto(rs);
-    try {
-        rs->Update();
-        if (photo) {
-            photoChosen_ = 0;
-            photoBytes_.clear();
-        }
-    } catch (const EngineError& e) {
+    if (!WriteAndUpdate(rs)) {
         // Nothing was appended: the record stays pending with what was typed, so that a later
         // save cannot write it over the record the cursor stands on.
-        ShowError(e);
-        try {
-            rs->CancelUpdate();
-        } catch (const EngineError&) {
-        }
         newRecordPending_ = 1;
         return;
     }

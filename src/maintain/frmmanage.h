@@ -105,6 +105,7 @@ class FrmManage : public QWidget {
     bool DuplicateNameFound();  // on the records Data3 holds
     void WriteFields(class Recordset* rs);
     bool WriteChosenPhoto(class Recordset* rs);
+    bool WriteAndUpdate(class Recordset* rs);
 
     void SetInputsEnabled(bool on);
     void ShowPlaceholder();
