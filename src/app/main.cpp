@@ -1,4 +1,5 @@
 // Wires the modules together and starts the program.
+#include "appcontext.h"
 #include "frmvurn.h"
 #include "modvurn.h"
 #include "openers.h"
@@ -18,10 +19,11 @@ int main(int argc, char** argv) {
     Vb::RegisterFontSubstitutions();
 
     // The data folder: --data-dir DIR, else DATA beside the program, else the user's data folder.
-    ModVurn::DataDir =
-        Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    AppContext ctx;
+    ctx.setDataDir(
+        Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));
 
-    RegisterAllOpeners();
+    RegisterAllOpeners(ctx);
     // Loading the main window runs the start-up sequence.
     Frmvurn* main = Frmvurn::Instance();
     main->showMaximized();

@@ -1,5 +1,6 @@
 // Makes the pictures of the help document from the real windows, drawn offscreen over a small
 // sample register:  quelvar_screenshots <folder>   (for example resources/Index/images).
+#include "appcontext.h"
 #include "engine.h"
 #include "frmuser.h"
 #include "frmvurn.h"
@@ -143,10 +144,11 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     QTemporaryDir data;
-    ModVurn::DataDir = QDir::cleanPath(data.path());
-    Schema::CheckDatabase(ModVurn::DataDir);
-    Seed(ModVurn::DataDir);
-    RegisterAllOpeners();
+    AppContext ctx;
+    ctx.setDataDir(QDir::cleanPath(data.path()));
+    Schema::CheckDatabase(ctx.dataDir());
+    Seed(ctx.dataDir());
+    RegisterAllOpeners(ctx);
 
     bool ok = true;
     Frmvurn* main = Frmvurn::Instance();

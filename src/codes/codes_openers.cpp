@@ -17,6 +17,9 @@ void OpenCodeTables(int tab) {
     Location::Set(ModVurn::AppTitle);
 }
 
-void RegisterOpeners() { Openers::Register(QString::fromLatin1(Openers::Codes), OpenCodeTables); }
+void RegisterOpeners(AppContext& ctx) {
+    (void)ctx;
+    Openers::Register(QString::fromLatin1(Openers::Codes), OpenCodeTables);
+}
 
 }  // namespace Codes

@@ -1,8 +1,11 @@
 // Registers the code table window's opener (Openers::Codes, argument: tab 1..5).
 #pragma once
 
+class AppContext;
+
 namespace Codes {
-void RegisterOpeners();
+// Registers the openers of this module's windows; the windows are opened with ctx.
+void RegisterOpeners(AppContext& ctx);
 // Opens the code table window modally on tab k (1..5); returns when it closes.
 void OpenCodeTables(int tab);
 }  // namespace Codes

@@ -15,7 +15,8 @@ void showForm(int) {
 }
 }  // namespace
 
-void RegisterOpeners() {
+void RegisterOpeners(AppContext& ctx) {
+    (void)ctx;
     Openers::Register(QString::fromLatin1(Openers::Display), showForm<FrmTable>);
     Openers::Register(QString::fromLatin1(Openers::Sort), showForm<FrmSort>);
 }

@@ -4,7 +4,8 @@
 #include "openers.h"
 
 namespace Maintain {
-void RegisterOpeners() {
+void RegisterOpeners(AppContext& ctx) {
+    (void)ctx;
     // 信息维护: show the window without blocking the main window; an open (or hidden-loaded)
     // window is shown and brought to the front without loading it again.
     Openers::Register(QString::fromLatin1(Openers::Manage), [](int) {

@@ -7,7 +7,8 @@
 #include "openers.h"
 
 namespace Shell {
-void RegisterOpeners() {
+void RegisterOpeners(AppContext& ctx) {
+    (void)ctx;
     Openers::Register(QString::fromLatin1(Openers::User), [](int) {
         FrmUser* w = FrmUser::Instance();
         w->show();

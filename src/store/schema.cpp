@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "catalog.h"
 #include "dialect.h"
 #include "engine.h"
 
@@ -14,45 +15,8 @@ const QString RecordIdIndex = QStringLiteral("科研成果_行号");
 
 namespace {
 
-const QString kUserTable = QStringLiteral("用户信息");
-const QString kRecordTable = QStringLiteral("科研成果");
-const QStringList kCodeTables = {QStringLiteral("项目分类"), QStringLiteral("成果分类"),
-                                 QStringLiteral("奖励等级"), QStringLiteral("奖励部门"),
-                                 QStringLiteral("鉴定单位")};
-
-const QString kCreateRecords = QStringLiteral(
-    "create table[科研成果]([成果名称]TEXT(30),[项目分类]TEXT(10),[成果分类]TEXT(10),[奖励等级]TEXT(10),"
-    "[奖励部门]TEXT(10),[获奖时间]DATE,"
-    "[起始时间]DATE,[终止时间]DATE,[奖金总额]Single,[鉴定时间]DATE,[鉴定单位]TEXT(20),[项目人员]TEXT(50),"
-    "[成果简介]Memo,[成果照片]Image)");
-const QString kCreateUser = QStringLiteral("create table[用户信息]([单位名称]TEXT(20),[用户姓名]TEXT(10))");
-
-QString CreateCodeTable(const QString& table) {
-    const int width = table == QStringLiteral("鉴定单位") ? 20 : 10;
-    return QStringLiteral("create table[%1]([编号]TEXT(4),[%1]TEXT(%2))").arg(table).arg(width);
-}
-
-const QStringList kRecordColumns = {
-    QStringLiteral("成果名称"), QStringLiteral("项目分类"), QStringLiteral("成果分类"),
-    QStringLiteral("奖励等级"), QStringLiteral("奖励部门"), QStringLiteral("获奖时间"),
-    QStringLiteral("起始时间"), QStringLiteral("终止时间"), QStringLiteral("奖金总额"),
-    QStringLiteral("鉴定时间"), QStringLiteral("鉴定单位"), QStringLiteral("项目人员"),
-    QStringLiteral("成果简介"), QStringLiteral("成果照片")};
-
-const QStringList kRecordUpgrades = {QStringLiteral("alter table 科研成果 add column 成果名称 Text(30)"),
-                                     QStringLiteral("alter table 科研成果 add column 项目分类 Text(10)"),
-                                     QStringLiteral("alter table 科研成果 add column 成果分类 Text(10)"),
-                                     QStringLiteral("alter table 科研成果 add column 奖励等级 Text(10)"),
-                                     QStringLiteral("alter table 科研成果 add column 奖励部门 Text(10)"),
-                                     QStringLiteral("alter table 科研成果 add column 获奖时间 DATE"),
-                                     QStringLiteral("alter table 科研成果 add column 起始时间 DATE"),
-                                     QStringLiteral("alter table 科研成果 add column 终止时间 DATE"),
-                                     QStringLiteral("alter table 科研成果 add column 奖金总额 Single(8)"),
-                                     QStringLiteral("alter table 科研成果 add column 鉴定时间 DATE"),
-                                     QStringLiteral("alter table 科研成果 add column 鉴定单位 Text(20)"),
-                                     QStringLiteral("alter table 科研成果 add column 项目人员 Text(50)"),
-                                     QStringLiteral("alter table 科研成果 add column 成果简介 Memo"),
-                                     QStringLiteral("alter table 科研成果 add column 成果照片 Image")};
+using Catalog::RecordTable;
+using Catalog::UserTable;
 
 // Runs the schema statements; each failure is skipped. The first change opens a transaction, so
 // that a file is completed as a whole or not at all (and with one sync instead of one per statement).
@@ -103,7 +67,7 @@ class Changes {
 // (about 9 bytes), the entries lie in rowid order, and no column change ever has to touch it.
 QString CreateRecordIdIndex() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(1)")
-        .arg(Dialect::QuoteName(RecordIdIndex), Dialect::QuoteName(kRecordTable));
+        .arg(Dialect::QuoteName(RecordIdIndex), Dialect::QuoteName(RecordTable));
 }
 
 bool HasRecordIdIndex(const std::shared_ptr<Database>& db) {
@@ -134,14 +98,15 @@ QStringList ColumnNames(const std::shared_ptr<Database>& db, const QString& tabl
 
 void AppendUserRow(const std::shared_ptr<Database>& db) {
     try {
-        auto rs = db->OpenRecordset(kUserTable);
+        auto rs = db->OpenRecordset(UserTable);
         rs->AddNew();
+        // Each default is skipped when its column cannot take it; the row is added all the same.
         try {
-            rs->Fields(QStringLiteral("单位名称")).SetValue(QStringLiteral("Ostrevin"));
+            rs->Fields(Catalog::UnitNameColumn).SetValue(QStringLiteral("Ostrevin"));
         } catch (const EngineError&) {
         }
         try {
-            rs->Fields(QStringLiteral("用户姓名")).SetValue(QStringLiteral("科技办"));
+            rs->Fields(Catalog::UserNameColumn).SetValue(QStringLiteral("科技办"));
         } catch (const EngineError&) {
         }
         rs->Update();
@@ -174,9 +139,9 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
         return nullptr;
     }
     Changes changes(db);
-    changes.run(kCreateRecords);
-    for (const QString& t : kCodeTables) changes.run(CreateCodeTable(t));
-    changes.run(kCreateUser);
+    changes.run(Catalog::CreateRecordTable());
+    for (Catalog::CodeTable t : Catalog::MenuOrder()) changes.run(Catalog::CreateCodeTable(t));
+    changes.run(Catalog::CreateUserTable());
     changes.runNative(CreateRecordIdIndex());
     AppendUserRow(db);
     changes.finish();
@@ -204,34 +169,38 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<En
     }
     Changes changes(db);
     auto has = [&](const QString& t) { return tables.contains(t); };
-    if (!has(kUserTable)) changes.run(kCreateUser);
-    if (!has(kRecordTable)) changes.run(kCreateRecords);
-    for (const QString& t : kCodeTables)
-        if (!has(t)) changes.run(CreateCodeTable(t));
+    if (!has(UserTable)) changes.run(Catalog::CreateUserTable());
+    if (!has(RecordTable)) changes.run(Catalog::CreateRecordTable());
+    for (Catalog::CodeTable t : Catalog::MenuOrder())
+        if (!has(Catalog::Code(t).name)) changes.run(Catalog::CreateCodeTable(t));
 
     bool ok = false;
-    QStringList cols = ColumnNames(db, kRecordTable, &ok);
+    QStringList cols = ColumnNames(db, RecordTable, &ok);
     if (ok) {
-        for (int k = 0; k < kRecordColumns.size(); ++k)
-            if (!cols.contains(kRecordColumns[k])) changes.run(kRecordUpgrades[k]);
+        for (const Catalog::ColumnDef& c : Catalog::RecordColumns())
+            if (!cols.contains(c.name)) changes.run(Catalog::AddRecordColumn(c));
         // Files made before the index existed gain it here (once: building it reads the table).
         if (!HasRecordIdIndex(db)) changes.runNative(CreateRecordIdIndex());
     }
 
-    for (const QString& t : kCodeTables) {
-        cols = ColumnNames(db, t, &ok);
+    for (Catalog::CodeTable t : Catalog::MenuOrder()) {
+        const QString& name = Catalog::Code(t).name;
+        cols = ColumnNames(db, name, &ok);
         if (!ok) continue;
-        if (!cols.contains(QStringLiteral("编号")))
-            changes.run(QStringLiteral("alter table %1 add column 编号 TEXT(4)").arg(t));
-        if (!cols.contains(t)) changes.run(QStringLiteral("alter table %1 add column %1 Text(10)").arg(t));
+        if (!cols.contains(Catalog::CodeNumberColumn))
+            changes.run(QStringLiteral("alter table %1 add column %2 TEXT(4)").arg(name, Catalog::CodeNumberColumn));
+        // The upgrade gives every code table's name column the narrow width, as older programs did.
+        if (!cols.contains(name)) changes.run(QStringLiteral("alter table %1 add column %1 Text(10)").arg(name));
     }
 
-    cols = ColumnNames(db, kUserTable, &ok);
+    cols = ColumnNames(db, UserTable, &ok);
     if (ok) {
-        const bool unit = cols.contains(QStringLiteral("单位名称"));
-        const bool user = cols.contains(QStringLiteral("用户姓名"));
-        if (!unit) changes.run(QStringLiteral("alter table 用户信息 add column 单位名称 TEXT(20)"));
-        if (!user) changes.run(QStringLiteral("alter table 用户信息 add column 用户姓名 Text(10)"));
+        const bool unit = cols.contains(Catalog::UnitNameColumn);
+        const bool user = cols.contains(Catalog::UserNameColumn);
+        if (!unit)
+            changes.run(QStringLiteral("alter table %1 add column %2 TEXT(20)").arg(UserTable, Catalog::UnitNameColumn));
+        if (!user)
+            changes.run(QStringLiteral("alter table %1 add column %2 Text(10)").arg(UserTable, Catalog::UserNameColumn));
         if (!unit || !user) {
             changes.begin();
             AppendUserRow(db);

@@ -1,5 +1,6 @@
 // The code table window on a temporary data folder: opening, 增 加 / 删 除 / 确 定 / 取 消, the
 // cell editor's keys, what reaches the database, and bad data and databases.
+#include "appcontext.h"
 #include "codes_openers.h"
 #include "codes_val.h"
 #include "engine.h"
@@ -136,7 +137,7 @@ void TestFrmCode::opensOnTabFromMenu() {
     TestDataDir data;
     data.addCodes(table, {QStringLiteral("甲"), QStringLiteral("乙")});
     Openers::Clear();
-    Codes::RegisterOpeners();
+    Codes::RegisterOpeners(data.ctx());
     Frmvurn* main = Frmvurn::Instance();
     main->show();
     main->activateWindow();

@@ -1,4 +1,5 @@
 // The summary and sortable tables and the spreadsheet report, offscreen on a temporary data folder.
+#include "appcontext.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmsort.h"
@@ -377,7 +378,7 @@ void TestListing::openers() {
     FakePlatform fake;
     TestDataDir data;
     data.addRecords(2);
-    Listing::RegisterOpeners();
+    Listing::RegisterOpeners(data.ctx());
     QVERIFY(Openers::Run(Openers::Display));
     FrmTable* t = FrmTable::Instance();
     QVERIFY(t->isVisible());

@@ -1,5 +1,6 @@
 // The record maintenance window on a temporary data folder: display, navigation, saving, lock,
 // add, delete and photos, with every message checked through the fake platform.
+#include "appcontext.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmcalendar.h"
@@ -166,7 +167,7 @@ class TestFrmManage : public QObject {
 
     void openerShowsAndClosingUnloads() {
         data->addRecords(2);
-        Maintain::RegisterOpeners();
+        Maintain::RegisterOpeners(data->ctx());
         QVERIFY(Openers::Run(QString::fromLatin1(Openers::Manage)));
         FrmManage* f = FrmManage::Instance();
         QVERIFY(f->isVisible());

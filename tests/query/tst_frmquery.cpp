@@ -1,5 +1,6 @@
 // The query window: opening, the record shown, the highlight, the counter and the status label
 // around a query, and its three outputs (the award sheet read back with python-docx).
+#include "appcontext.h"
 #include "frmquery.h"
 
 #include "docx_reader.h"
@@ -93,7 +94,7 @@ void TestFrmQuery::cleanup() {
 
 FrmQuery* TestFrmQuery::open() {
     // As the main window's 信息查询 does it.
-    Query::RegisterOpeners();
+    Query::RegisterOpeners(data->ctx());
     if (!Openers::Run(QString::fromLatin1(Openers::Query))) return nullptr;
     return FrmQuery::IsLoaded() ? FrmQuery::Instance() : nullptr;
 }

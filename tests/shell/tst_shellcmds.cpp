@@ -1,5 +1,6 @@
 // The small commands: backup notice, help document, system information, the two about boxes, and
 // the choice of the data folder.
+#include "appcontext.h"
 #include "fake_platform.h"
 #include "frmabout.h"
 #include "frmvurn.h"
@@ -55,13 +56,16 @@ class TestShellCommands : public QObject {
     void aboutStopsWhenClosed();
     void dataDir_data();
     void dataDir();
+
+  private:
+    AppContext ctx_;
 };
 
 void TestShellCommands::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
 void TestShellCommands::init() {
     Frmvurn::ExitProgram = [](int) {};
-    Shell::RegisterOpeners();
+    Shell::RegisterOpeners(ctx_);
 }
 
 void TestShellCommands::cleanup() {

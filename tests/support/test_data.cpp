@@ -1,5 +1,6 @@
 #include "test_data.h"
 
+#include "appcontext.h"
 #include "engine.h"
 #include "modvurn.h"
 #include "schema.h"
@@ -7,7 +8,7 @@
 #include <QDir>
 #include <sqlite3.h>
 
-TestDataDir::TestDataDir(bool createSchema) {
+TestDataDir::TestDataDir(bool createSchema) : ctx_(std::make_unique<AppContext>()) {
     ModVurn::Reset();
     ModVurn::DataDir = QDir::cleanPath(dir_.path());
     ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
@@ -22,6 +23,8 @@ TestDataDir::~TestDataDir() {
     ModVurn::SharedRs.reset();
     ModVurn::SharedDb.reset();
 }
+
+AppContext& TestDataDir::ctx() { return *ctx_; }
 
 QString TestDataDir::path() const { return QDir::cleanPath(dir_.path()); }
 QString TestDataDir::dbPath() const { return Schema::DatabasePath(path()); }

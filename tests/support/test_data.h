@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 
+class AppContext;
 class Database;
 
 class TestDataDir {
@@ -15,6 +16,8 @@ public:
     // unless createSchema is false, creates VURN.MDB with the whole schema.
     explicit TestDataDir(bool createSchema = true);
     ~TestDataDir();
+    // The application context of the test, pointed at the folder.
+    AppContext& ctx();
     QString path() const;    // the data folder
     QString dbPath() const;  // the database file
     std::shared_ptr<Database> db();  // opens the file (once per TestDataDir)
@@ -32,6 +35,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<AppContext> ctx_;
     std::shared_ptr<Database> db_;
 };
 
