@@ -1,6 +1,6 @@
 #include "frmcode.h"
 
-#include "codes_val.h"
+#include "numbers.h"
 #include "engine.h"
 #include "frmvurn.h"
 #include "modvurn.h"
@@ -335,7 +335,7 @@ void frmCode::Command1_Click() {
     }
     g->SetRows(g->Rows() + 1);
     const int r = g->Rows() - 1;
-    g->SetTextMatrix(r, 0, Codes::Format000(r));
+    g->SetTextMatrix(r, 0, Numbers::Format000(r));
     g->SetTextMatrix(r, 1, QString());
     g->SetCellAlignment(kCentre);
     g->SetCellBackColor(kWindowBack);
@@ -352,7 +352,7 @@ void frmCode::Command2_Click() {
     const int s = g->RowSel();
     if (s < 1 || s > last) return;  // only a record row can be deleted
     for (int i = s; i < last; ++i) {
-        g->SetTextMatrix(i, 0, Codes::Format000(Codes::Val(g->TextMatrix(i - 1, 0)) + 1));
+        g->SetTextMatrix(i, 0, Numbers::Format000(Numbers::Val(g->TextMatrix(i - 1, 0)) + 1));
         g->SetTextMatrix(i, 1, g->TextMatrix(i + 1, 1));
         g->SetCellAlignment(kCentre);
         g->SetCellBackColor(kSelBack);
@@ -418,7 +418,7 @@ bool frmCode::RewriteTable(const QList<QStringList>& rows) {
             }
             for (const QStringList& row : rows) {
                 rs->AddNew();
-                rs->Fields(0).SetValue(Codes::NumberText(Codes::Val(row[0])));
+                rs->Fields(0).SetValue(Numbers::NumberText(Numbers::Val(row[0])));
                 rs->Fields(1).SetValue(row[1]);
                 rs->Update();
             }

@@ -2,7 +2,7 @@
 // cell editor's keys, what reaches the database, and bad data and databases.
 #include "appcontext.h"
 #include "codes_openers.h"
-#include "codes_val.h"
+#include "numbers.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmcode.h"
@@ -732,8 +732,8 @@ void TestFrmCode::numberTexts() {
     QFETCH(QString, text);
     QFETCH(QString, value);
     QFETCH(QString, next);
-    QCOMPARE(Codes::NumberText(Codes::Val(text)), value);
-    QCOMPARE(Codes::Format000(Codes::Val(text) + 1), next);
+    QCOMPARE(Numbers::NumberText(Numbers::Val(text)), value);
+    QCOMPARE(Numbers::Format000(Numbers::Val(text) + 1), next);
 }
 
 QTEST_MAIN(TestFrmCode)

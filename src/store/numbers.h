@@ -1,9 +1,10 @@
-// Number texts of the code tables: reading the number a user typed and writing the running numbers.
+// Number texts: reading the number a user typed (as a desktop BASIC reads it) and writing numbers as
+// the code tables and text columns keep them.
 #pragma once
 
 #include <QString>
 
-namespace Codes {
+namespace Numbers {
 // The numeric value at the start of a text, as a desktop BASIC's Val reads it: blanks, tabs and
 // line feeds are skipped anywhere, then an optional sign, digits, a decimal point and an exponent
 // (E or D); "&H" and "&O" start hexadecimal and octal numbers. Text without a leading number is 0.
@@ -13,4 +14,4 @@ double Val(const QString& text);
 QString NumberText(double v);
 // A number in the "000" format: rounded to a whole number, at least three digits ("003", "-005").
 QString Format000(double v);
-}  // namespace Codes
+}  // namespace Numbers

@@ -1,10 +1,10 @@
-#include "codes_val.h"
+#include "numbers.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-namespace Codes {
+namespace Numbers {
 
 double Val(const QString& text) {
     std::string s;
@@ -72,4 +72,4 @@ QString Format000(double v) {
     return n < 0 ? QStringLiteral("-") + digits : digits;
 }
 
-}  // namespace Codes
+}  // namespace Numbers
