@@ -584,6 +584,13 @@ QList<FieldDef> Database::TableFields(const QString& table) const {
     return out;
 }
 
+qint64 Database::RecordPosition(const QString& table, qint64 rowId) const {
+    if (!TableDefs().contains(table)) Throw(EngineErr::NoSuchTable, table);
+    Stmt st(d->live(), QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?1").arg(Dialect::QuoteName(table)));
+    st.bind({rowId});
+    return st.step() ? st.int64(0) : 0;
+}
+
 void Database::BeginTrans() {
     sqlite3* h = d->live();
     if (d->depth > 0 && sqlite3_get_autocommit(h)) d->depth = 0;  // rolled back by an earlier failure

@@ -190,6 +190,10 @@ class Database : public std::enable_shared_from_this<Database> {
     // A table name or "SELECT * FROM <table> [WHERE <clause>]" in the dialect.
     std::unique_ptr<Recordset> OpenRecordset(const QString& source);
 
+    // The 1-based position of a row in the table's stored (rowid) order: the rows whose id is at
+    // most rowId. 3078 when there is no such table.
+    qint64 RecordPosition(const QString& table, qint64 rowId) const;
+
     void BeginTrans();
     void CommitTrans();
     void Rollback();
