@@ -9,9 +9,41 @@
 #include "startup.h"
 #include "vb.h"
 
+#include "commandline.h"
+#include "register_commands.h"
+
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+// `quelvar [--data-dir DIR] COMMAND …`: runs without a window, on the offscreen platform, so that
+// no display is needed.
+int RunCommand(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quelvar"));
+    Vb::RegisterFontSubstitutions();
+    RegisterAllCommands();
+    QTextStream out(stdout), err(stderr);
+    CommandLine::Io io{out, err};
+    AppContext ctx;
+    ctx.setDataDir(
+        Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));
+    return CommandLine::Run(ctx, QCoreApplication::arguments(), io);
+}
+
+bool NamesCommand(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return !CommandLine::CommandName(args).isEmpty();
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (NamesCommand(argc, argv)) return RunCommand(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());

@@ -1,0 +1,6 @@
+// Registers the command-line commands of every module (quelvar [--data-dir DIR] COMMAND …).
+#pragma once
+
+#include "commandline.h"
+
+inline void RegisterAllCommands() {}
