@@ -1,14 +1,14 @@
 #include "querywindow.h"
 
-#include "convert.h"
-#include "document.h"
-#include "engine.h"
-#include "frmmanage.h"
-#include "conditioneditor.h"
-#include "frmsort.h"
 #include "appcontext.h"
 #include "catalog.h"
 #include "codelists.h"
+#include "conditioneditor.h"
+#include "convert.h"
+#include "document.h"
+#include "engine.h"
+#include "frmmanage.h"  // PlaceholderPicture, DecodePicture
+#include "frmsort.h"
 #include "msflexgrid.h"
 #include "openers.h"
 #include "platform.h"
@@ -521,8 +521,9 @@ void QueryWindow::gridClicked() {
 void QueryWindow::editConditions() {
     // Whatever the editor hands back is the query in force from now on: 取消返回 and a query that
     // could not be built leave none, though the result set shown stays until the next refill.
-    const std::optional<QString> clause = ConditionEditor::Instance(ctx_)->Edit(this);
-    ctx_.setQueryWhere(clause.value_or(QString()));
+    AppContext& ctx = ctx_;  // the window may go away while the editor is open; the context stays
+    const std::optional<QString> clause = ConditionEditor::Instance(ctx)->Edit(this);
+    ctx.setQueryWhere(clause.value_or(QString()));
     if (!instance_) return;  // the window went away while the editor was open
     if (ctx_.queryWhere().isEmpty()) return;
     if (!openSource(kSelect + ctx_.queryWhere(), true)) return;
