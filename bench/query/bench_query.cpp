@@ -5,11 +5,11 @@
 //   bench_query [--records N] [--photo-bytes B] [--dir DATADIR] [--rounds R]
 // Without --dir a temporary folder is filled with N records, each with a photo of about B bytes
 // (and removed afterwards). With --dir, a folder that already holds VURN.MDB is used as it is.
-#include "frmmany.h"
-#include "measure.h"
-#include "frmquery.h"
+#include "appcontext.h"
+#include "conditioneditor.h"
 #include "generate.h"
-#include "modvurn.h"
+#include "measure.h"
+#include "querywindow.h"
 #include "msflexgrid.h"
 #include "platform.h"
 #include "schema.h"
@@ -51,31 +51,31 @@ class QuietPlatform : public Platform {
 const QString kContains = QStringLiteral("注水");
 const QString kFrom = QStringLiteral("2000-01-01"), kTo = QStringLiteral("2001-01-01");
 
-void AddCondition(FrmMany* m, const QString& item, const QString& op, const QString& value) {
-    m->Combo1->setCurrentText(item);
-    m->Combo1_Click();
-    m->Combo2->setCurrentText(op);
-    m->Text1->setText(value);
-    m->Command2_Click();
+void AddCondition(ConditionEditor* m, const QString& item, const QString& op, const QString& value) {
+    m->itemList_->setCurrentText(item);
+    m->itemChosen();
+    m->operatorList_->setCurrentText(op);
+    m->valueBox_->setText(value);
+    m->addCondition();
 }
 
 // 综合查询 with the conditions already in the editor; the clock runs from the click on 查  询
 // until the grid has painted the result.
-double QueryToPaintMs(FrmQuery* f, int* found) {
-    FrmMany* m = FrmMany::Instance();
+double QueryToPaintMs(AppContext& ctx, QueryWindow* f, int* found) {
+    ConditionEditor* m = ConditionEditor::Instance(ctx);
     QElapsedTimer t;
     QTimer::singleShot(0, m, [&] {
         t.start();
-        m->Command5->click();
+        m->queryButton_->click();
     });
     PaintWatch watch;
-    f->MSFlexGrid1->viewport()->installEventFilter(&watch);
-    f->Command1_Click();
-    f->MSFlexGrid1->viewport()->update();
+    f->grid_->viewport()->installEventFilter(&watch);
+    f->editConditions();
+    f->grid_->viewport()->update();
     while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = t.nsecsElapsed() / 1e6;
-    f->MSFlexGrid1->viewport()->removeEventFilter(&watch);
-    *found = f->MSFlexGrid1->Rows() - 1;
+    f->grid_->viewport()->removeEventFilter(&watch);
+    *found = f->grid_->Rows() - 1;
     return ms;
 }
 
@@ -152,42 +152,38 @@ int main(int argc, char** argv) {
 
     QuietPlatform quiet;
     setPlatform(&quiet);
-    ModVurn::DataDir = QDir::cleanPath(dir);
-    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间",
-                           "奖金总额", "鉴定时间", "项目人员"};
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    AppContext ctx;
+    ctx.setDataDir(QDir::cleanPath(dir));
+    ctx.setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
 
     QElapsedTimer t;
     t.start();
-    FrmQuery::Open();
-    FrmQuery* f = FrmQuery::Instance();
+    QueryWindow::Open(ctx);
+    QueryWindow* f = QueryWindow::Instance(ctx);
     QApplication::processEvents();
     std::printf("FrmQuery open (all records):       %8.1f ms  (%d rows)\n", t.nsecsElapsed() / 1e6,
-                f->MSFlexGrid1->Rows() - 1);
+                f->grid_->Rows() - 1);
 
-    FrmMany* m = FrmMany::Instance();
+    ConditionEditor* m = ConditionEditor::Instance(ctx);
     AddCondition(m, QStringLiteral("成果名称"), QStringLiteral("Like 包含"), kContains);
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral(">=   大于等于"), kFrom);
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral("<    小于"), kTo);
 
     for (int round = 1; round <= rounds; ++round) {
         int shown = 0, plain = 0;
-        const double query = QueryToPaintMs(f, &shown);
+        const double query = QueryToPaintMs(ctx, f, &shown);
         const double sql = PlainSqlMs(path, &plain);
         std::printf(
             "round %d: 查询 to first paint %8.1f ms (%d records) | plain SQL LIKE %8.1f ms (%d) | "
             "ratio %.2f  (targets: < 3x, < 500 ms)\n",
             round, query, shown, sql, plain, sql > 0 ? query / sql : 0.0);
-        if (round == 1) std::printf("clause: %s\n", qPrintable(ModVurn::QueryWhere));
-        f->Command2_Click();  // back to all records for the next round
+        if (round == 1) std::printf("clause: %s\n", qPrintable(ctx.queryWhere()));
+        f->clearConditions();  // back to all records for the next round
         QApplication::processEvents();
     }
     if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
-    FrmQuery::Unload();
-    FrmMany::Unload();
+    QueryWindow::Unload();
+    ConditionEditor::Unload();
     setPlatform(nullptr);
     return 0;
 }

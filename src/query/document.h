@@ -9,7 +9,7 @@
 #include <QSize>
 #include <QString>
 
-class FrmQuery;
+class QueryWindow;
 
 // What goes into the sheet, already as text.
 struct AwardSheet {
@@ -39,4 +39,4 @@ QString NewDocumentPath(const QString& name);
 
 // The query window's 单项输出: the award sheet of the record selected in its grid, opened with the
 // desktop's word processor. An empty result set shows "没有可输出的记录！" and creates nothing.
-void WriteRecordDocument(FrmQuery* form);
+void WriteRecordDocument(QueryWindow* form);

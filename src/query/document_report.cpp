@@ -2,22 +2,22 @@
 #include "document.h"
 
 #include "engine.h"
-#include "frmquery.h"
-#include "modvurn.h"
+#include "appcontext.h"
+#include "querywindow.h"
 #include "msflexgrid.h"
 #include "platform.h"
 
 #include <QTextEdit>
 
-void WriteRecordDocument(FrmQuery* form) {
-    Recordset* rs = form ? form->Records() : nullptr;
+void WriteRecordDocument(QueryWindow* form) {
+    Recordset* rs = form ? form->records() : nullptr;
     if (!rs || rs->RecordCount() == 0 || rs->Bof() || rs->Eof()) {
-        MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, FrmQuery::Caption, form);
+        MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, QueryWindow::Caption, form);
         return;
     }
 
     // The current record's row: the window keeps the grid's selection on it.
-    MSFlexGrid* grid = form->MSFlexGrid1;
+    MSFlexGrid* grid = form->grid_;
     const int s = rs->AbsolutePosition() + 1;
     AwardSheet sheet;
     sheet.name = grid->TextMatrix(s, 1).trimmed();
@@ -26,18 +26,18 @@ void WriteRecordDocument(FrmQuery* form) {
         const QString header = grid->TextMatrix(0, c);
         sheet.values[header] = grid->TextMatrix(s, c).trimmed();
     }
-    sheet.summary = form->RichTextBox1->toPlainText();
-    sheet.picture = form->ShownPictureBytes();
-    sheet.unit = ModVurn::UnitName;
+    sheet.summary = form->summaryBox_->toPlainText();
+    sheet.picture = form->shownPictureBytes();
+    sheet.unit = form->context().unitName();
     sheet.date = platform().Now().date();
 
     const QString path = AwardDocument::NewDocumentPath(sheet.name);
     QString error;
     if (!AwardDocument::Write(sheet, path, &error)) {
-        MsgBox(error, MsgIcon::Critical, ModVurn::ProductName, form);
+        MsgBox(error, MsgIcon::Critical, AppContext::ProductName, form);
         return;
     }
     if (!platform().OpenDocument(path))
-        MsgBox(QStringLiteral("无法打开文档，文档已保存在：") + path, MsgIcon::Critical, ModVurn::ProductName,
+        MsgBox(QStringLiteral("无法打开文档，文档已保存在：") + path, MsgIcon::Critical, AppContext::ProductName,
                form);
 }

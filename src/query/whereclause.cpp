@@ -1,8 +1,8 @@
 #include "whereclause.h"
 
-#include "dialect.h"
-
+#include "catalog.h"
 #include "convert.h"
+#include "dialect.h"
 #include "engine.h"
 
 #include <QLocale>
@@ -19,10 +19,14 @@ QString QuoteText(const QString& value) { return Dialect::QuoteText(value); }
 QString LiteralPattern(const QString& value) { return Dialect::LikeLiteral(value); }
 
 bool IsDateItem(const QString& item) {
-    return item.contains(QStringLiteral("时间")) || item.contains(QStringLiteral("年月"));
+    const Catalog::ColumnDef* column = Catalog::Column(item.trimmed());
+    return column && column->IsDate();
 }
 
-bool IsNumberItem(const QString& item) { return !IsDateItem(item) && item.contains(QStringLiteral("奖金")); }
+bool IsNumberItem(const QString& item) {
+    const Catalog::ColumnDef* column = Catalog::Column(item.trimmed());
+    return column && column->type == FieldType::Single;
+}
 
 namespace {
 
@@ -90,7 +94,7 @@ WhereClauseResult Build(const QList<ConditionRow>& rows, const QStringList& fiel
         if (pattern) {
             // Dates are matched by their yyyy-mm-dd text, so a date pattern is a plain pattern too.
             comparison = QStringLiteral(" Like  '*") + LiteralPattern(value) + QStringLiteral("*' ");
-        } else if (IsDateItem(item)) {
+        } else if (IsDateItem(name)) {
             const std::optional<QDate> date = Convert::ParseDate(value);
             if (!date)
                 return Fail(WhereClauseResult::BadValue,
@@ -98,7 +102,7 @@ WhereClauseResult Build(const QList<ConditionRow>& rows, const QStringList& fiel
                                 QStringLiteral("”不是有效的日期，日期格式为：YYYY-MM-DD"));
             comparison =
                 QLatin1Char(' ') + op + QLatin1Char('#') + Convert::FormatDate(*date) + QStringLiteral("# ");
-        } else if (IsNumberItem(item)) {
+        } else if (IsNumberItem(name)) {
             QString literal;
             if (!NumberLiteral(value, &literal))
                 return Fail(WhereClauseResult::BadValue,
@@ -117,5 +121,7 @@ WhereClauseResult Build(const QList<ConditionRow>& rows, const QStringList& fiel
     result.clause = clause;
     return result;
 }
+
+WhereClauseResult Build(const QList<ConditionRow>& rows) { return Build(rows, Catalog::RecordColumnNames()); }
 
 }  // namespace WhereClause

@@ -41,18 +41,14 @@ QString QuoteText(const QString& value);
 // A value as the body of a Like pattern that matches it literally: [ * ? # are written as one-
 // character classes ([[], [*], [?], [#]) and every ' is doubled.
 QString LiteralPattern(const QString& value);
-// The date item test: the item names a date field (contains 时间 or 年月).
+// The date item test: the item names a record column of the catalog that holds dates.
 bool IsDateItem(const QString& item);
-// The number item test: not a date item and contains 奖金.
+// The number item test: the item names a record column of the catalog that holds numbers.
 bool IsNumberItem(const QString& item);
 
 // Turns the rows into the clause. fieldNames are the field names of 科研成果 as the table spells
 // them; an item is looked up after trimming, without regard to letter case.
 WhereClauseResult Build(const QList<ConditionRow>& rows, const QStringList& fieldNames);
+// The same over the record columns of the catalog.
+WhereClauseResult Build(const QList<ConditionRow>& rows);
 }  // namespace WhereClause
-
-// The click handler of the condition editor's 查  询: builds the clause from the editor's condition
-// table into ModVurn::QueryWhere. On success (and when there is no condition, or a row cannot be
-// read) the editor hides; a value that is not a number or a date shows its message and the editor
-// stays open with QueryWhere empty.
-void BuildWhereClause();

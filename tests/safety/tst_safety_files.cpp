@@ -3,11 +3,12 @@
 // engine's specific Chinese message, nothing crashes, and the file is byte for byte what it was (a
 // file that is not a database is never replaced by a new empty one). A locked file answers within
 // the busy timeout and the user's edits stay on screen to save again once the lock is gone.
+#include "appcontext.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmcode.h"
 #include "frmmanage.h"
-#include "frmquery.h"
+#include "querywindow.h"
 #include "frmsort.h"
 #include "frmtable.h"
 #include "frmvurn.h"
@@ -299,8 +300,9 @@ void TstSafetyFiles::givenFile() {
     fp.clear();
     frmCode::Instance();
     frmCode::Unload();
-    FrmQuery::Instance();
-    FrmQuery::Unload();
+    AppContext ctx;
+    QueryWindow::Instance(ctx);
+    QueryWindow::Unload();
     FrmTable::Instance();
     FrmTable::Unload();
     FrmSort::Instance();

@@ -1,14 +1,14 @@
 // The query window: opening, the record shown, the highlight, the counter and the status label
 // around a query, and its three outputs (the award sheet read back with python-docx).
 #include "appcontext.h"
-#include "frmquery.h"
+#include "querywindow.h"
 
 #include "docx_reader.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmcalendar.h"
 #include "frmmanage.h"
-#include "frmmany.h"
+#include "conditioneditor.h"
 #include "frmsort.h"
 #include "modvurn.h"
 #include "msflexgrid.h"
@@ -45,7 +45,7 @@ QByteArray Png(int w, int h) {
 
 }  // namespace
 
-class TestFrmQuery : public QObject {
+class TestQueryWindow : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
@@ -63,28 +63,28 @@ class TestFrmQuery : public QObject {
     void awardSheetOfEmptyResult();
 
   private:
-    FrmQuery* open();
+    QueryWindow* open();
     // Runs 综合查询 with the editor's conditions replaced by one row.
     void query(const QString& item, const QString& op, const QString& value);
-    QList<int> highlightedRows(FrmQuery* f) const;
+    QList<int> highlightedRows(QueryWindow* f) const;
     std::unique_ptr<FakePlatform> fake;
     std::unique_ptr<TestDataDir> data;
     QTemporaryDir temp_;
 };
 
-void TestFrmQuery::initTestCase() {
+void TestQueryWindow::initTestCase() {
     // Reports go to the user's temporary folder: one of our own here.
     qputenv("TMPDIR", QFile::encodeName(temp_.path()));
 }
 
-void TestFrmQuery::init() {
+void TestQueryWindow::init() {
     fake = std::make_unique<FakePlatform>();
     data = std::make_unique<TestDataDir>();
 }
 
-void TestFrmQuery::cleanup() {
-    FrmQuery::Unload();
-    FrmMany::Unload();
+void TestQueryWindow::cleanup() {
+    QueryWindow::Unload();
+    ConditionEditor::Unload();
     FrmSort::Unload();
     FrmCalendar::Unload();
     FrmManage::Unload();
@@ -92,64 +92,64 @@ void TestFrmQuery::cleanup() {
     fake.reset();
 }
 
-FrmQuery* TestFrmQuery::open() {
+QueryWindow* TestQueryWindow::open() {
     // As the main window's 信息查询 does it.
     Query::RegisterOpeners(data->ctx());
     if (!Openers::Run(QString::fromLatin1(Openers::Query))) return nullptr;
-    return FrmQuery::IsLoaded() ? FrmQuery::Instance() : nullptr;
+    return QueryWindow::IsLoaded() ? QueryWindow::Instance(data->ctx()) : nullptr;
 }
 
-void TestFrmQuery::query(const QString& item, const QString& op, const QString& value) {
-    FrmMany* m = FrmMany::Instance();
-    while (ModVurn::ConditionCount > 0) {
-        m->MSFlexGrid->SetRow(1);
-        m->Command3_Click();
+void TestQueryWindow::query(const QString& item, const QString& op, const QString& value) {
+    ConditionEditor* m = ConditionEditor::Instance(data->ctx());
+    while (m->conditionCount() > 0) {
+        m->conditionGrid_->SetRow(1);
+        m->deleteCondition();
     }
-    m->Combo1->setCurrentText(item);
-    m->Combo1_Click();
-    m->Combo2->setCurrentText(op);
-    if (ModVurn::CodedItemChosen)
-        m->Combo3->setCurrentText(value);
+    m->itemList_->setCurrentText(item);
+    m->itemChosen();
+    m->operatorList_->setCurrentText(op);
+    if (m->valueFromCodeList())
+        m->codeValueList_->setCurrentText(value);
     else
-        m->Text1->setText(value);
-    m->Command2_Click();
-    QTimer::singleShot(0, m, [m] { m->Command5_Click(); });
-    FrmQuery::Instance()->Command1_Click();
+        m->valueBox_->setText(value);
+    m->addCondition();
+    QTimer::singleShot(0, m, [m] { m->runQuery(); });
+    QueryWindow::Instance(data->ctx())->editConditions();
 }
 
-QList<int> TestFrmQuery::highlightedRows(FrmQuery* f) const {
+QList<int> TestQueryWindow::highlightedRows(QueryWindow* f) const {
     QList<int> rows;
-    for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
-        if (f->MSFlexGrid1->CellBackColor(r, 1) == FrmQuery::HighlightColor) rows << r;
+    for (int r = 1; r < f->grid_->Rows(); ++r)
+        if (f->grid_->CellBackColor(r, 1) == QueryWindow::HighlightColor) rows << r;
     return rows;
 }
 
-void TestFrmQuery::emptyTable() {
-    FrmQuery* f = open();
+void TestQueryWindow::emptyTable() {
+    QueryWindow* f = open();
     QVERIFY(f);
     QVERIFY(f->isVisible());
     QCOMPARE(f->windowTitle(), QString("科研成果信息查询"));
-    QVERIFY(!f->Command1->isEnabled());
-    for (int i = 0; i < 4; ++i) QVERIFY(!f->Command[i]->isEnabled());
-    for (int i = 0; i < 7; ++i) QCOMPARE(f->Text1[i]->text(), QString());
-    QVERIFY(f->ShowsPlaceholder());
-    QCOMPARE(f->Text2->text(), QString("0 / 0"));
-    QCOMPARE(f->Label1->text(), QString());
-    QCOMPARE(f->MSFlexGrid1->Rows(), 1);
-    QCOMPARE(Location::Text(), ModVurn::AppTitle + "\\信息查询");
+    QVERIFY(!f->queryButton_->isEnabled());
+    for (int i = 0; i < 4; ++i) QVERIFY(!f->navigationButtons_[i]->isEnabled());
+    for (int i = 0; i < 7; ++i) QCOMPARE(f->textBoxes_[i]->text(), QString());
+    QVERIFY(f->showsPlaceholder());
+    QCOMPARE(f->counter_->text(), QString("0 / 0"));
+    QCOMPARE(f->statusLabel_->text(), QString());
+    QCOMPARE(f->grid_->Rows(), 1);
+    QCOMPARE(Location::Text(), data->ctx().appTitle() + "\\信息查询");
     QVERIFY(fake->messages.isEmpty());
 
     // 单项输出 has nothing to write.
-    f->Command3_Click();
+    f->writeAwardSheet();
     QCOMPARE(fake->texts(), QStringList{"没有可输出的记录！"});
     QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
     QVERIFY(fake->openedDocuments.isEmpty());
 
-    f->Command6_Click();
-    QCOMPARE(Location::Text(), ModVurn::AppTitle);
+    f->goBack();
+    QCOMPARE(Location::Text(), data->ctx().appTitle());
 }
 
-void TestFrmQuery::showsRecordReadOnly() {
+void TestQueryWindow::showsRecordReadOnly() {
     data->addCodes("成果分类", {"科技进步", "技术发明"});
     data->addCodes("奖励等级", {"一等奖"});
     data->addRecord({{"成果名称", "注水工艺"},
@@ -164,178 +164,180 @@ void TestFrmQuery::showsRecordReadOnly() {
     data->addRecord({{"成果名称", "无照片"}});
     const QStringList photosBefore = data->column("科研成果", "length(成果照片)");
 
-    FrmQuery* f = open();
-    QCOMPARE(f->Text1[0]->text(), QString("注水工艺"));
-    QCOMPARE(f->Text1[1]->text(), QString("2001-02-03"));
-    QCOMPARE(f->Text1[5]->text(), QString("2003-05-31"));
-    QCOMPARE(f->Text1[6]->text(), QString("1500"));
-    QCOMPARE(f->Text1[4]->text(), QString("张三"));
-    QCOMPARE(f->RichTextBox1->toPlainText(), QString("简介"));
-    QCOMPARE(f->Combo1[0]->currentText(), QString("技术发明"));
-    QCOMPARE(f->Combo1[3]->currentText(), QString("一等奖"));
-    QCOMPARE(f->Combo1[1]->currentText(), QString(" "));
-    QVERIFY(!f->ShowsPlaceholder());
-    QCOMPARE(f->Text2->text(), QString("1 / 2"));
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶1】★【 总记录数∶2】"));
-    for (int i = 0; i < 7; ++i) QVERIFY(f->Text1[i]->isReadOnly());
-    QVERIFY(f->RichTextBox1->isReadOnly());
+    QueryWindow* f = open();
+    QCOMPARE(f->textBoxes_[0]->text(), QString("注水工艺"));
+    QCOMPARE(f->textBoxes_[1]->text(), QString("2001-02-03"));
+    QCOMPARE(f->textBoxes_[5]->text(), QString("2003-05-31"));
+    QCOMPARE(f->textBoxes_[6]->text(), QString("1500"));
+    QCOMPARE(f->textBoxes_[4]->text(), QString("张三"));
+    QCOMPARE(f->summaryBox_->toPlainText(), QString("简介"));
+    QCOMPARE(f->codeLists_[0]->currentText(), QString("技术发明"));
+    QCOMPARE(f->codeLists_[3]->currentText(), QString("一等奖"));
+    QCOMPARE(f->codeLists_[1]->currentText(), QString(" "));
+    QVERIFY(!f->showsPlaceholder());
+    QCOMPARE(f->counter_->text(), QString("1 / 2"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶1】★【 总记录数∶2】"));
+    for (int i = 0; i < 7; ++i) QVERIFY(f->textBoxes_[i]->isReadOnly());
+    QVERIFY(f->summaryBox_->isReadOnly());
     // A locked list ignores the keyboard.
-    QTest::keyClick(f->Combo1[0], Qt::Key_Down);
-    QCOMPARE(f->Combo1[0]->currentText(), QString("技术发明"));
+    QTest::keyClick(f->codeLists_[0], Qt::Key_Down);
+    QCOMPARE(f->codeLists_[0]->currentText(), QString("技术发明"));
 
-    f->Command_Click(3);
-    QCOMPARE(f->Text1[0]->text(), QString("无照片"));
-    QVERIFY(f->ShowsPlaceholder());
-    QCOMPARE(f->Combo1[0]->currentText(), QString(" "));
-    f->Command_Click(0);
-    f->Command_Click(1);
-    f->Command6_Click();
+    f->navigate(3);
+    QCOMPARE(f->textBoxes_[0]->text(), QString("无照片"));
+    QVERIFY(f->showsPlaceholder());
+    QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
+    f->navigate(0);
+    f->navigate(1);
+    f->goBack();
     // Nothing was written: the photo column is as it was.
     QCOMPARE(data->column("科研成果", "length(成果照片)"), photosBefore);
     QVERIFY(fake->messages.isEmpty());
 }
 
-void TestFrmQuery::missingCodeValue() {
+void TestQueryWindow::missingCodeValue() {
     data->addCodes("成果分类", {"科技进步"});
     data->addRecord({{"成果名称", "甲"}, {"成果分类", "已删除的分类"}, {"项目人员", "李四"}});
-    FrmQuery* f = open();
+    QueryWindow* f = open();
     QCOMPARE(fake->messages.size(), 1);
     QCOMPARE(fake->messages[0].title, QString("科研成果信息查询"));
     QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
-    QCOMPARE(f->Combo1[0]->currentText(), QString(" "));
-    QCOMPARE(f->Text1[0]->text(), QString("甲"));
-    QCOMPARE(f->Text1[4]->text(), QString("李四"));
+    QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
+    QCOMPARE(f->textBoxes_[0]->text(), QString("甲"));
+    QCOMPARE(f->textBoxes_[4]->text(), QString("李四"));
 }
 
-void TestFrmQuery::highlightFollowsRecord() {
+void TestQueryWindow::highlightFollowsRecord() {
     data->addRecords(12);
-    FrmQuery* f = open();
+    QueryWindow* f = open();
     QVERIFY(highlightedRows(f).isEmpty());
 
     // Record 2 current; a click on row 7 moves five records on.
-    f->Command_Click(3);
+    f->navigate(3);
     QCOMPARE(highlightedRows(f), QList<int>{2});
-    f->MSFlexGrid1->SetRow(7);
-    f->MSFlexGrid1_Click();
-    QCOMPARE(f->Text1[0]->text(), QString("成果7"));
-    QCOMPARE(f->Text2->text(), QString("7 / 12"));
+    f->grid_->SetRow(7);
+    f->gridClicked();
+    QCOMPARE(f->textBoxes_[0]->text(), QString("成果7"));
+    QCOMPARE(f->counter_->text(), QString("7 / 12"));
     QCOMPARE(highlightedRows(f), QList<int>{7});
-    QCOMPARE(f->MSFlexGrid1->Row(), 7);
-    QCOMPARE(f->MSFlexGrid1->RowSel(), 7);
+    QCOMPARE(f->grid_->Row(), 7);
+    QCOMPARE(f->grid_->RowSel(), 7);
 
     // Backwards too.
-    f->MSFlexGrid1->SetRow(3);
-    f->MSFlexGrid1_Click();
-    QCOMPARE(f->Text1[0]->text(), QString("成果3"));
+    f->grid_->SetRow(3);
+    f->gridClicked();
+    QCOMPARE(f->textBoxes_[0]->text(), QString("成果3"));
     QCOMPARE(highlightedRows(f), QList<int>{3});
 
     // 尾记录 then 前一条.
-    f->Command_Click(1);
+    f->navigate(1);
     QCOMPARE(highlightedRows(f), QList<int>{12});
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶12】★【 总记录数∶12】"));
-    f->Command_Click(2);
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶12】★【 总记录数∶12】"));
+    f->navigate(2);
     QCOMPARE(highlightedRows(f), QList<int>{11});
-    QCOMPARE(f->Text2->text(), QString("11 / 12"));
+    QCOMPARE(f->counter_->text(), QString("11 / 12"));
     // 后一条 on the last record and 前一条 on the first change nothing.
-    f->Command_Click(1);
-    f->Command_Click(3);
-    QCOMPARE(f->Text2->text(), QString("12 / 12"));
-    f->Command_Click(0);
-    f->Command_Click(2);
-    QCOMPARE(f->Text2->text(), QString("1 / 12"));
+    f->navigate(1);
+    f->navigate(3);
+    QCOMPARE(f->counter_->text(), QString("12 / 12"));
+    f->navigate(0);
+    f->navigate(2);
+    QCOMPARE(f->counter_->text(), QString("1 / 12"));
     QCOMPARE(highlightedRows(f), QList<int>{1});
-    for (int i = 0; i < 4; ++i) QVERIFY(f->Command[i]->isEnabled());
-    QCOMPARE(f->MSFlexGrid1->TextMatrix(12, 0), QString("12"));
-    QCOMPARE(f->MSFlexGrid1->TextMatrix(0, 0), QString("序号"));
+    for (int i = 0; i < 4; ++i) QVERIFY(f->navigationButtons_[i]->isEnabled());
+    QCOMPARE(f->grid_->TextMatrix(12, 0), QString("12"));
+    QCOMPARE(f->grid_->TextMatrix(0, 0), QString("序号"));
 }
 
-void TestFrmQuery::countsAroundQuery() {
+void TestQueryWindow::countsAroundQuery() {
     data->addRecords(12);
     data->addRecord({{"成果名称", "O'Neil的方法"}});
     data->addRecord({{"成果名称", "O'Neil的工艺"}});
-    FrmQuery* f = open();
-    f->Command_Click(3);
-    f->Command_Click(3);
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶3】★【 总记录数∶14】"));
-    QCOMPARE(f->Text2->text(), QString("3 / 14"));
+    QueryWindow* f = open();
+    f->navigate(3);
+    f->navigate(3);
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶3】★【 总记录数∶14】"));
+    QCOMPARE(f->counter_->text(), QString("3 / 14"));
 
     query("成果名称", "Like 包含", "O'Neil");
-    QCOMPARE(ModVurn::QueryWhere, QString(" 成果名称 Like  '*O''Neil*' "));
+    QCOMPARE(data->ctx().queryWhere(), QString(" 成果名称 Like  '*O''Neil*' "));
     QVERIFY(fake->messages.isEmpty());
-    QCOMPARE(f->MSFlexGrid1->Rows(), 3);
-    QCOMPARE(f->Text1[0]->text(), QString("O'Neil的方法"));
-    QCOMPARE(f->Text2->text(), QString("1 / 2"));
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶1】★【 满足条件的记录数∶2】"));
-    QCOMPARE(f->MSFlexGrid1->TextMatrix(2, 1), QString("O'Neil的工艺"));
-    QCOMPARE(f->MSFlexGrid1->TextMatrix(2, 0), QString("2"));
-    QCOMPARE(Location::Text(), ModVurn::AppTitle + "\\信息查询");
+    QCOMPARE(f->grid_->Rows(), 3);
+    QCOMPARE(f->textBoxes_[0]->text(), QString("O'Neil的方法"));
+    QCOMPARE(f->counter_->text(), QString("1 / 2"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶1】★【 满足条件的记录数∶2】"));
+    QCOMPARE(f->grid_->TextMatrix(2, 1), QString("O'Neil的工艺"));
+    QCOMPARE(f->grid_->TextMatrix(2, 0), QString("2"));
+    QCOMPARE(Location::Text(), data->ctx().appTitle() + "\\信息查询");
 
     // A query that finds nothing says so.
     query("成果名称", "=    等于", "没有这个成果");
-    QCOMPARE(f->MSFlexGrid1->Rows(), 1);
-    QCOMPARE(f->Text2->text(), QString("0 / 0"));
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶0】★【 满足条件的记录数∶0】"));
-    QVERIFY(f->ShowsPlaceholder());
+    QCOMPARE(f->grid_->Rows(), 1);
+    QCOMPARE(f->counter_->text(), QString("0 / 0"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶0】★【 满足条件的记录数∶0】"));
+    QVERIFY(f->showsPlaceholder());
 
     // A cancelled editor keeps the result set.
     query("成果名称", "Like 包含", "O'Neil");
-    QTimer::singleShot(0, [] { FrmMany::Instance()->Command4_Click(); });
-    f->Command1_Click();
-    QCOMPARE(f->Text2->text(), QString("1 / 2"));
+    QTimer::singleShot(0, [this] { ConditionEditor::Instance(data->ctx())->cancel(); });
+    f->editConditions();
+    QCOMPARE(f->counter_->text(), QString("1 / 2"));
+    // ... and leaves no query in force.
+    QCOMPARE(data->ctx().queryWhere(), QString());
 
-    f->Command2_Click();
-    QCOMPARE(ModVurn::QueryWhere, QString());
-    QCOMPARE(f->Text2->text(), QString("1 / 14"));
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶1】★【 总记录数∶14】"));
-    QCOMPARE(f->MSFlexGrid1->Rows(), 15);
+    f->clearConditions();
+    QCOMPARE(data->ctx().queryWhere(), QString());
+    QCOMPARE(f->counter_->text(), QString("1 / 14"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶1】★【 总记录数∶14】"));
+    QCOMPARE(f->grid_->Rows(), 15);
     QVERIFY(fake->messages.isEmpty());
 }
 
-void TestFrmQuery::openingAppliesClause() {
+void TestQueryWindow::openingAppliesClause() {
     data->addRecords(5);
-    ModVurn::QueryWhere = " 成果名称 Like  '*3*' ";
-    FrmQuery* f = open();
-    QCOMPARE(f->Text1[0]->text(), QString("成果3"));
-    QCOMPARE(f->Label1->text(), QString("【当前记录号∶1】★【 满足条件的记录数∶1】"));
-    QCOMPARE(f->MSFlexGrid1->Rows(), 2);
-    FrmQuery::Unload();
+    data->ctx().setQueryWhere(" 成果名称 Like  '*3*' ");
+    QueryWindow* f = open();
+    QCOMPARE(f->textBoxes_[0]->text(), QString("成果3"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶1】★【 满足条件的记录数∶1】"));
+    QCOMPARE(f->grid_->Rows(), 2);
+    QueryWindow::Unload();
 
     // A clause the engine refuses: its error, then all records.
-    ModVurn::QueryWhere = " 成果名称 = ";
+    data->ctx().setQueryWhere(" 成果名称 = ");
     f = open();
     QCOMPARE(fake->messages.size(), 1);
     QCOMPARE(fake->messages[0].title, QString("科研成果信息查询"));
-    QCOMPARE(ModVurn::QueryWhere, QString());
-    QCOMPARE(f->Text2->text(), QString("1 / 5"));
+    QCOMPARE(data->ctx().queryWhere(), QString());
+    QCOMPARE(f->counter_->text(), QString("1 / 5"));
 }
 
-void TestFrmQuery::spreadsheetKeepsHighlight() {
+void TestQueryWindow::spreadsheetKeepsHighlight() {
     data->addRecords(6);
-    FrmQuery* f = open();
-    f->MSFlexGrid1->SetRow(4);
-    f->MSFlexGrid1_Click();
-    f->Command4_Click();
+    QueryWindow* f = open();
+    f->grid_->SetRow(4);
+    f->gridClicked();
+    f->exportSpreadsheet();
     QCOMPARE(fake->openedDocuments.size(), 1);
     QVERIFY(fake->openedDocuments[0].endsWith(".xlsx"));
-    QCOMPARE(f->MSFlexGrid1->RowSel(), 4);
+    QCOMPARE(f->grid_->RowSel(), 4);
     QCOMPARE(highlightedRows(f), QList<int>{4});
-    f->Command_Click(2);
+    f->navigate(2);
     QCOMPARE(highlightedRows(f), QList<int>{3});
-    QCOMPARE(f->Text1[0]->text(), QString("成果3"));
+    QCOMPARE(f->textBoxes_[0]->text(), QString("成果3"));
 
     // 排序输出 opens the sortable table.
-    f->Command5_Click();
+    f->openSortedTable();
     QVERIFY(FrmSort::IsLoaded());
     QVERIFY(FrmSort::Instance()->isVisible());
 }
 
-void TestFrmQuery::awardSheet_data() {
+void TestQueryWindow::awardSheet_data() {
     QTest::addColumn<bool>("withPhoto");
     QTest::newRow("photo") << true;
     QTest::newRow("placeholder") << false;
 }
 
-void TestFrmQuery::awardSheet() {
+void TestQueryWindow::awardSheet() {
     QFETCH(bool, withPhoto);
     data->addCodes("鉴定单位", {"研究院"});
     data->addRecords(2);
@@ -346,11 +348,11 @@ void TestFrmQuery::awardSheet() {
     if (withPhoto) r["成果照片"] = photo;
     data->addRecord(r);
 
-    FrmQuery* f = open();
-    f->MSFlexGrid1->SetRow(3);
-    f->MSFlexGrid1_Click();
+    QueryWindow* f = open();
+    f->grid_->SetRow(3);
+    f->gridClicked();
     const QStringList before = QDir(temp_.path()).entryList(QDir::Files);
-    f->Command3_Click();
+    f->writeAwardSheet();
     QVERIFY2(fake->messages.isEmpty(), qPrintable(fake->texts().join('|')));
     QCOMPARE(fake->openedDocuments.size(), 1);
     const QString path = fake->openedDocuments[0];
@@ -390,14 +392,14 @@ void TestFrmQuery::awardSheet() {
     }
 }
 
-void TestFrmQuery::awardSheetOfEmptyResult() {
+void TestQueryWindow::awardSheetOfEmptyResult() {
     data->addRecords(3);
-    FrmQuery* f = open();
+    QueryWindow* f = open();
     query("成果名称", "=    等于", "无");
-    f->Command3_Click();
+    f->writeAwardSheet();
     QCOMPARE(fake->texts(), QStringList{"没有可输出的记录！"});
     QVERIFY(fake->openedDocuments.isEmpty());
 }
 
-QTEST_MAIN(TestFrmQuery)
-#include "tst_frmquery.moc"
+QTEST_MAIN(TestQueryWindow)
+#include "tst_querywindow.moc"

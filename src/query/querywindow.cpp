@@ -1,0 +1,593 @@
+#include "querywindow.h"
+
+#include "appcontext.h"
+#include "catalog.h"
+#include "codelists.h"
+#include "conditioneditor.h"
+#include "convert.h"
+#include "document.h"
+#include "engine.h"
+#include "frmmanage.h"  // PlaceholderPicture, DecodePicture
+#include "frmsort.h"
+#include "msflexgrid.h"
+#include "openers.h"
+#include "platform.h"
+#include "query_texts.h"
+#include "recordgrid.h"
+#include "spreadsheet.h"
+#include "useraction.h"
+#include "vb.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+QueryWindow* QueryWindow::instance_ = nullptr;
+const QString QueryWindow::Caption = QStringLiteral("科研成果信息查询");
+
+namespace {
+
+constexpr int kWidth = 12600, kHeight = 8460;
+const QString kSelect = QStringLiteral("SELECT * FROM 科研成果 WHERE ");
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(width), Vb::Px(height));
+}
+
+bool SelectText(QComboBox* box, const QString& text) {
+    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0) return false;
+    box->setCurrentIndex(i);
+    return true;
+}
+
+}  // namespace
+
+QueryWindow* QueryWindow::Instance(AppContext& ctx) {
+    if (!instance_) {
+        instance_ = new QueryWindow(ctx);
+        instance_->load();
+    }
+    return instance_;
+}
+
+bool QueryWindow::IsLoaded() { return instance_ != nullptr; }
+
+void QueryWindow::Unload() {
+    if (!instance_) return;
+    QueryWindow* f = instance_;
+    instance_ = nullptr;
+    delete f;
+}
+
+void QueryWindow::Open(AppContext& ctx) {
+    QueryWindow* f = Instance(ctx);
+    f->show();
+    f->raise();
+    f->activateWindow();
+}
+
+QueryWindow::QueryWindow(AppContext& ctx) : QWidget(nullptr), ctx_(ctx) {
+    setObjectName(QStringLiteral("QueryWindow"));
+    setWindowTitle(Caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(Vb::Px(kWidth), Vb::Px(kHeight));
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+    buildControls();
+}
+
+QueryWindow::~QueryWindow() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void QueryWindow::buildControls() {
+    const QFont font = Vb::Font(QStringLiteral("宋体"), 10.5);
+
+    recordFrame_ = new QGroupBox(QStringLiteral("成果信息"), this);
+    recordFrame_->setObjectName(QStringLiteral("recordFrame_"));
+    recordFrame_->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
+    recordFrame_->setStyleSheet(QStringLiteral("QGroupBox { color: #FF0000; }"));
+    Place(recordFrame_, 120, 60, 12360, 3300);
+
+    photo_ = new QLabel(recordFrame_);
+    photo_->setObjectName(QStringLiteral("photo_"));
+    photo_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    photo_->setScaledContents(true);
+    Place(photo_, 150, 330, 1425, 1650);
+    placeholder_ = new QLabel(recordFrame_);
+    placeholder_->setObjectName(QStringLiteral("placeholder_"));
+    placeholder_->setToolTip(QStringLiteral("科研成果照片，图像大小不限，建议图像像素95×110。"));
+    placeholder_->setPixmap(FrmManage::PlaceholderPicture());
+    placeholder_->setVisible(false);
+    Place(placeholder_, 150, 330, 1425, 1650);
+
+    counter_ = new QLineEdit(QStringLiteral("0 / 0"), recordFrame_);
+    counter_->setObjectName(QStringLiteral("counter_"));
+    counter_->setReadOnly(true);
+    counter_->setAlignment(Qt::AlignCenter);
+    counter_->setToolTip(QStringLiteral("当前记录号/总记录数"));
+    counter_->setFont(font);
+    Vb::SetColors(counter_, 0x00FFFFC0, 0x000000FF);
+    Place(counter_, 150, 2100, 1425, 330);
+
+    // Label and field: three columns to the right of the photo, five rows.
+    auto field = [&](QWidget* w, const char* label, int col, int row, int span, int height = 360) {
+        const int x = 1750 + col * 2700, y = 330 + row * 480;
+        QLabel* l = new QLabel(QString::fromUtf8(label), recordFrame_);
+        l->setFont(font);
+        Vb::SetColors(l, 0x8000000F, 0x00FF0000);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Place(l, x, y, 850, 360);
+        w->setFont(font);
+        Vb::SetColors(w, 0x00C0FFC0, 0x00FF00FF);
+        Place(w, x + 900, y, 1700 + (span - 1) * 2700, height);
+    };
+    auto textBox = [&](int index, int maxLength, const char* tip) {
+        QLineEdit* t = new QLineEdit(recordFrame_);
+        t->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        t->setReadOnly(true);
+        t->setMaxLength(maxLength);
+        t->setAlignment(Qt::AlignCenter);
+        if (tip) t->setToolTip(QString::fromUtf8(tip));
+        textBoxes_[index] = t;
+        return t;
+    };
+    auto list = [&](int index, const char* tip) {
+        QComboBox* c = new QComboBox(recordFrame_);
+        c->setObjectName(QStringLiteral("Combo1(%1)").arg(index));
+        c->setToolTip(QString::fromUtf8(tip));
+        c->setFocusPolicy(Qt::NoFocus);
+        c->installEventFilter(this);  // locked: the user cannot change the choice
+        codeLists_[index] = c;
+        return c;
+    };
+    field(textBox(0, 30, nullptr), "成果名称", 0, 0, 2);
+    field(list(0, "成果分类下拉列表内容在“信息编码\\成果分类”中加入"), "成果分类", 2, 0, 1);
+    field(list(1, "项目分类下拉列表内容在“信息编码\\项目分类”中加入"), "项目分类", 0, 1, 1);
+    field(list(2, "鉴定单位下拉列表内容在“信息编码\\鉴定单位”中加入"), "鉴定单位", 1, 1, 1);
+    field(textBox(3, 10, "鉴定时间： YYYY-MM-DD"), "鉴定时间", 2, 1, 1);
+    field(textBox(1, 10, "项目起始时间"), "起始时间", 0, 2, 1);
+    field(textBox(2, 10, "项目终止时间"), "终止时间", 1, 2, 1);
+    field(textBox(5, 10, "获奖时间： YYYY-MM-DD"), "获奖时间", 2, 2, 1);
+    field(list(3, "奖励等级下拉列表内容在“信息编码\\奖励等级”中加入"), "奖励等级", 0, 3, 1);
+    field(list(4, "奖励部门下拉列表内容在“信息编码\\奖励部门”中加入"), "奖励部门", 1, 3, 1);
+    field(textBox(6, 10, nullptr), "奖金总额", 2, 3, 1);
+    field(textBox(4, 50, nullptr), "项目人员", 0, 4, 3, 700);
+
+    summaryBox_ = new QTextEdit(recordFrame_);
+    summaryBox_->setObjectName(QStringLiteral("summaryBox_"));
+    summaryBox_->setReadOnly(true);
+    summaryBox_->setAcceptRichText(false);
+    summaryBox_->setFont(font);
+    Vb::SetColors(summaryBox_, 0x00C0FFC0, 0x00FF00FF);
+    Place(summaryBox_, 9950, 330, 2300, 2850);
+
+    gridFrame_ = new QGroupBox(this);
+    gridFrame_->setObjectName(QStringLiteral("gridFrame_"));
+    Place(gridFrame_, 120, 3480, 12360, 4200);
+    grid_ = new MSFlexGrid(gridFrame_);
+    grid_->setObjectName(QStringLiteral("grid_"));
+    Place(grid_, 90, 330, 12180, 3780);
+    ApplyRecordGridDesign(grid_, RecordGridKind::Query);
+    connect(grid_, &MSFlexGrid::Click, this, &QueryWindow::gridClicked);
+
+    statusLabel_ = new QLabel(gridFrame_);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel_"));
+    statusLabel_->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
+    Vb::SetColors(statusLabel_, 0x8000000F, 0x00FF0000);
+    statusLabel_->setToolTip(QStringLiteral("当前记录号/总记录数或满足条件的记录数"));
+    statusLabel_->move(Vb::Px(300), Vb::Px(20));
+
+    data_ = new DataControl(this);
+    data_->setObjectName(QStringLiteral("data_"));
+    grid_->SetDataSource(data_);
+
+    struct Button {
+        QPushButton** member;
+        QString name;
+        const char* caption;
+        const char* tip;
+    };
+    const Button buttons[10] = {
+        {&navigationButtons_[0], QStringLiteral("Command(0)"), "首记录", "定位到首条记录"},
+        {&navigationButtons_[1], QStringLiteral("Command(1)"), "尾记录", "定位到尾部记录"},
+        {&navigationButtons_[2], QStringLiteral("Command(2)"), "前一条", "记录指针前移一条记录"},
+        {&navigationButtons_[3], QStringLiteral("Command(3)"), "后一条", "记录指针后移一条记录"},
+        {&queryButton_, QStringLiteral("Command1"), "综合查询", "设置组合查询条件，并显示符合条件的信息"},
+        {&clearButton_, QStringLiteral("Command2"), "清除条件", "清除组合查询条件，显示所有记录"},
+        {&documentButton_, QStringLiteral("Command3"), "单项输出", "将选定的一条记录打印输出到Word"},
+        {&spreadsheetButton_, QStringLiteral("Command4"), "多项输出", "将全部记录或符合条件的记录打印输出到Excel"},
+        {&sortedButton_, QStringLiteral("Command5"), "排序输出", "将全部记录或符合条件的记录有序打印输出到Excel"},
+        {&backButton_, QStringLiteral("Command6"), "返  回", nullptr},
+    };
+    for (int i = 0; i < 10; ++i) {
+        QPushButton* b = new QPushButton(QString::fromUtf8(buttons[i].caption), this);
+        b->setObjectName(buttons[i].name);
+        if (buttons[i].tip) b->setToolTip(QString::fromUtf8(buttons[i].tip));
+        b->setFont(font);
+        Vb::SetColors(b, 0x00C0C0FF, 0x00000000);
+        Place(b, 150 + i * 1230, 7830, 1130, 450);
+        *buttons[i].member = b;
+    }
+    for (int i = 0; i < 4; ++i)
+        connect(navigationButtons_[i], &QPushButton::clicked, this, [this, i] { navigate(i); });
+    connect(queryButton_, &QPushButton::clicked, this, &QueryWindow::editConditions);
+    connect(clearButton_, &QPushButton::clicked, this, &QueryWindow::clearConditions);
+    connect(documentButton_, &QPushButton::clicked, this, &QueryWindow::writeAwardSheet);
+    connect(spreadsheetButton_, &QPushButton::clicked, this, &QueryWindow::exportSpreadsheet);
+    connect(sortedButton_, &QPushButton::clicked, this, &QueryWindow::openSortedTable);
+    connect(backButton_, &QPushButton::clicked, this, &QueryWindow::goBack);
+}
+
+void QueryWindow::showError(const QString& text) { MsgBox(text, MsgIcon::Critical, Caption, this); }
+
+void QueryWindow::showFieldError(const EngineError& e) {
+    // A stored date the engine cannot convert: tell the user the format dates must have.
+    if (e.number() == EngineErr::TypeConversion)
+        showError(QStringLiteral(
+            "请注意“获奖时间、项目起始时间、项目终止时间、鉴定时间”的日期格式为： YYYY-MM-DD"));
+    else
+        showError(e.description());
+}
+
+Recordset* QueryWindow::records() const { return data_ ? data_->recordset() : nullptr; }
+
+bool QueryWindow::openSource(const QString& source, bool report) {
+    data_->SetRecordSource(source);
+    try {
+        data_->Refresh();
+    } catch (const EngineError& e) {
+        // Clearing the conditions refills without a word: the grid then stays as it was.
+        if (report) ShowEngineError(e, Caption, this);
+        return false;
+    }
+    afterRefill();
+    return true;
+}
+
+// The grid refilled itself from the new result set: lay it out again. The refill dropped every
+// cell colour, so no row is highlighted until the next navigation or grid click.
+void QueryWindow::afterRefill() {
+    highlightedRow_ = 0;
+    numberedRows_ = -1;
+    Recordset* rs = records();
+    const int n = rs ? rs->RecordCount() : 0;
+    RecordGridLayout(grid_, n, true);
+    numberedRows_ = n;
+}
+
+void QueryWindow::load() {
+    // A file locked by another program is reported once, at once: every further open would only
+    // wait out the busy timeout again. The window then opens empty.
+    const auto checkError = ctx_.checkDatabase();
+    const bool locked = AppContext::isLockedError(checkError);
+    if (locked) {
+        showError(checkError->description());
+    } else {
+        db_ = checkError ? nullptr : ctx_.db();
+        // A file the start-up check could not read is opened once more, so that the user reads why.
+        if (!db_) RunAction(Caption, this, [&] { db_ = Database::OpenDatabase(ctx_.databasePath()); });
+    }
+
+    data_->SetDatabaseName(ctx_.databasePath());
+    // A clause left by an earlier visit applies again: the status label and the sortable table
+    // already follow it. Should it fail, the whole table shows and the clause is dropped.
+    bool opened = false;
+    if (!locked && !ctx_.queryWhere().isEmpty()) {
+        opened = openSource(kSelect + ctx_.queryWhere(), true);
+        if (!opened) ctx_.setQueryWhere(QString());
+    }
+    if (!locked && !opened) opened = openSource(Catalog::RecordTable, true);
+
+    Recordset* rs = records();
+    const bool empty = !rs || (rs->Bof() && rs->Eof());
+    if (empty) queryButton_->setEnabled(false);
+    if (rs) {
+        RunAction(Caption, this, [&] {
+            if (!rs->Eof()) rs->MoveLast();
+            if (!rs->Bof()) rs->MoveFirst();
+        });
+    }
+    if (!rs || rs->Bof()) {
+        navigationButtons_[First]->setEnabled(false);
+        navigationButtons_[Previous]->setEnabled(false);
+    }
+    if (!rs || rs->Eof()) {
+        navigationButtons_[Last]->setEnabled(false);
+        navigationButtons_[Next]->setEnabled(false);
+    }
+    // Without a database (its failure was shown above) there are no code lists to read.
+    if (!locked && db_) fillCodeLists();
+    if (!opened) RecordGridLayout(grid_, 0, true);
+    showCurrentRecord();
+}
+
+// Every list takes the names of its code table, then the blank that stands for none. A table that
+// cannot be read is reported and its list stays empty; the other lists are still filled.
+void QueryWindow::fillCodeLists() {
+    for (int i = 0; i < 5; ++i) {
+        const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
+        if (!column || !column->codeList) continue;
+        RunAction(Caption, this, [&] {
+            for (const QString& name : CodeLists::Load(*db_, *column->codeList))
+                if (!name.isEmpty()) codeLists_[i]->addItem(name);  // a code without a name is not offered
+            codeLists_[i]->addItem(QStringLiteral(" "));
+        });
+    }
+}
+
+void QueryWindow::showPlaceholder() {
+    photo_->setPixmap(placeholder_->pixmap());
+    showsPlaceholder_ = true;
+    photoBytes_.clear();
+}
+
+QByteArray QueryWindow::shownPictureBytes() const {
+    if (!showsPlaceholder_) return photoBytes_;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    placeholder_->pixmap().save(&buffer, "PNG");
+    return png;
+}
+
+void QueryWindow::showCurrentRecord() {
+    for (int i = 0; i < 5; ++i) {
+        textBoxes_[i]->clear();
+        const int blank = codeLists_[i]->findText(QStringLiteral(" "));
+        codeLists_[i]->setCurrentIndex(blank);
+    }
+    textBoxes_[5]->clear();
+    textBoxes_[6]->clear();
+    summaryBox_->clear();
+
+    Recordset* rs = records();
+    if (!rs || rs->Bof() || rs->Eof()) {
+        showPlaceholder();
+        // A query that finds nothing says so instead of keeping the last record's numbers.
+        if (rs && !ctx_.queryWhere().isEmpty() && rs->RecordCount() == 0) {
+            counter_->setText(QStringLiteral("0 / 0"));
+            statusLabel_->setText(QStringLiteral("【当前记录号∶0】★【 满足条件的记录数∶0】"));
+            statusLabel_->adjustSize();
+        }
+        return;
+    }
+
+    try {
+        Field photo = rs->Fields(Catalog::PhotoColumn);
+        if (photo.FieldSize() <= 12) {
+            showPlaceholder();
+        } else {
+            const QByteArray bytes = photo.Value().toByteArray();
+            const QImage image = FrmManage::DecodePicture(bytes);
+            if (image.isNull()) {
+                showPlaceholder();
+            } else {
+                photo_->setPixmap(QPixmap::fromImage(image));
+                showsPlaceholder_ = false;
+                photoBytes_ = bytes;
+            }
+        }
+    } catch (const EngineError& e) {
+        showPlaceholder();
+        showFieldError(e);
+    }
+
+    // Each control shows the catalog's column for its design index; a value that cannot be read
+    // is reported and the next control is still filled.
+    auto value = [&](const QString& name) { return rs->Fields(name).Value(); };
+    for (int i = 0; i < 7; ++i) {
+        const Catalog::ColumnDef* column = Catalog::TextBoxColumn(i);
+        if (!column) continue;
+        try {
+            const QVariant v = value(column->name);
+            if (!v.isNull()) textBoxes_[i]->setText(Convert::DisplayText(v));
+        } catch (const EngineError& e) {
+            showFieldError(e);
+        }
+    }
+    try {
+        const QVariant v = value(Catalog::MemoColumn);
+        if (!v.isNull()) summaryBox_->setPlainText(v.toString());
+    } catch (const EngineError& e) {
+        showFieldError(e);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
+        if (!column) continue;
+        try {
+            const QVariant v = value(column->name);
+            if (!v.isNull() && !SelectText(codeLists_[i], v.toString())) showError(Texts::ListValueMissing);
+        } catch (const EngineError& e) {
+            showFieldError(e);
+        }
+    }
+
+    const int position = rs->AbsolutePosition() + 1, count = rs->RecordCount();
+    counter_->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
+    statusLabel_->setText(QStringLiteral("【当前记录号∶%1】★【 %2∶%3】")
+                        .arg(position)
+                        .arg(ctx_.queryWhere().isEmpty() ? QStringLiteral("总记录数")
+                                                           : QStringLiteral("满足条件的记录数"))
+                        .arg(count));
+    statusLabel_->adjustSize();
+    // Column 0 runs 1..n; it only needs writing again after the grid was refilled.
+    if (numberedRows_ != count) {
+        NumberRecordRows(grid_, count);
+        grid_->SetColAlignment(0, 3);
+        numberedRows_ = count;
+    }
+}
+
+void QueryWindow::updateNavigationButtons() {
+    Recordset* rs = records();
+    const bool bof = !rs || rs->Bof(), eof = !rs || rs->Eof();
+    navigationButtons_[0]->setEnabled(!bof);
+    navigationButtons_[2]->setEnabled(!bof);
+    navigationButtons_[1]->setEnabled(!eof);
+    navigationButtons_[3]->setEnabled(!eof);
+    queryButton_->setEnabled(rs && rs->RecordCount() > 0);
+}
+
+// Gives the normal background back to the rows from `from` to `to` and to the row highlighted
+// before, then the highlight to row `to` alone, which also becomes the current and selected row.
+void QueryWindow::moveHighlight(int from, int to) {
+    MSFlexGrid* g = grid_;
+    const int last = g->Rows() - 1;
+    if (to < 1 || to > last) return;
+    const int lastCol = g->Cols() - 1;
+    auto paint = [&](int r1, int r2, quint32 color) {
+        r1 = std::clamp(r1, 1, last);
+        r2 = std::clamp(r2, 1, last);
+        g->SetRow(std::min(r1, r2));
+        g->SetCol(1);
+        g->SetRowSel(std::max(r1, r2));
+        g->SetColSel(lastCol);
+        g->SetCellBackColor(color);
+    };
+    if (from >= 1) paint(from, to, NormalColor);
+    if (highlightedRow_ >= 1 && highlightedRow_ <= last) paint(highlightedRow_, highlightedRow_, NormalColor);
+    paint(to, to, HighlightColor);
+    g->SetRow(to);
+    g->SetRowSel(to);
+    highlightedRow_ = to;
+}
+
+void QueryWindow::navigate(int move) {
+    Recordset* rs = records();
+    if (!rs) return;
+    try {
+        const int n = rs->RecordCount();
+        const int before = rs->AbsolutePosition() + 1;
+        switch (move) {
+            case First:
+                if (rs->Bof()) return;
+                rs->MoveFirst();
+                break;
+            case Last:
+                if (rs->Eof()) return;
+                rs->MoveLast();
+                break;
+            case Previous:
+                if (rs->Bof() || rs->AbsolutePosition() == 0) return;
+                rs->MovePrevious();
+                break;
+            case Next:
+                if (rs->Eof() || rs->AbsolutePosition() + 1 == n) return;
+                rs->MoveNext();
+                break;
+            default:
+                return;
+        }
+        moveHighlight(before, rs->AbsolutePosition() + 1);
+    } catch (const EngineError& e) {
+        ShowEngineError(e, Caption, this);
+        return;
+    }
+    updateNavigationButtons();
+    showCurrentRecord();
+}
+
+void QueryWindow::gridClicked() {
+    Recordset* rs = records();
+    if (!rs) return;
+    const int n = rs->RecordCount();
+    const int a = rs->AbsolutePosition() + 1;
+    const int b = grid_->RowSel();
+    if (b < 1 || b > n) return;
+    moveHighlight(a, b);
+    try {
+        // Row r shows the r-th record, so the clicked row's record becomes current.
+        if (a != b) rs->SetAbsolutePosition(b - 1);
+    } catch (const EngineError&) {
+        // Skipped on purpose: a row the result set cannot reach leaves the record shown as it was.
+        return;
+    }
+    showCurrentRecord();
+}
+
+void QueryWindow::editConditions() {
+    // Whatever the editor hands back is the query in force from now on: 取消返回 and a query that
+    // could not be built leave none, though the result set shown stays until the next refill.
+    AppContext& ctx = ctx_;  // the window may go away while the editor is open; the context stays
+    const std::optional<QString> clause = ConditionEditor::Instance(ctx)->Edit(this);
+    ctx.setQueryWhere(clause.value_or(QString()));
+    if (!instance_) return;  // the window went away while the editor was open
+    if (ctx_.queryWhere().isEmpty()) return;
+    if (!openSource(kSelect + ctx_.queryWhere(), true)) return;
+    showCurrentRecord();
+}
+
+void QueryWindow::clearConditions() {
+    ctx_.setQueryWhere(QString());
+    openSource(QStringLiteral("SELECT * FROM 科研成果 WHERE True "), false);
+    showCurrentRecord();
+}
+
+void QueryWindow::writeAwardSheet() { WriteRecordDocument(this); }
+
+void QueryWindow::exportSpreadsheet() {
+    ExportGridToSpreadsheet(grid_, data_, this);
+    // The report leaves the grid's current cell on its last row: put the selection and the
+    // highlight back on the current record's row.
+    Recordset* rs = records();
+    if (rs && !rs->Bof() && !rs->Eof()) moveHighlight(rs->AbsolutePosition() + 1, rs->AbsolutePosition() + 1);
+}
+
+void QueryWindow::openSortedTable() {
+    FrmSort* f = FrmSort::Instance();
+    f->show();
+    f->raise();
+    f->activateWindow();
+}
+
+void QueryWindow::goBack() {
+    data_->Close();
+    close();
+}
+
+void QueryWindow::closeEvent(QCloseEvent* e) {
+    Location::Set(ctx_.appTitle());
+    QWidget::closeEvent(e);
+    if (e->isAccepted() && instance_ == this) instance_ = nullptr;
+}
+
+void QueryWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Location::Set(ctx_.appTitle() + QStringLiteral("\\信息查询"));
+    QWidget::changeEvent(e);
+}
+
+void QueryWindow::showEvent(QShowEvent* e) {
+    Location::Set(ctx_.appTitle() + QStringLiteral("\\信息查询"));
+    QWidget::showEvent(e);
+}
+
+bool QueryWindow::eventFilter(QObject* o, QEvent* e) {
+    // The lists are locked: they show a value but do not let the user choose another.
+    if (qobject_cast<QComboBox*>(o)) {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::Wheel:
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
