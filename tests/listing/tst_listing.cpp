@@ -1,5 +1,6 @@
 // The summary and sortable tables and the spreadsheet report, offscreen on a temporary data folder.
 #include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmsort.h"
@@ -112,6 +113,7 @@ class TestListing : public QObject {
     void reportTitle_data();
     void reportTitle();
     void spreadsheetWorkedCase();
+    void addedColumnReachesReports();
     void spreadsheetSortedOrder();
     void spreadsheetFailures_data();
     void spreadsheetFailures();
@@ -412,6 +414,56 @@ void TestListing::reportTitle() {
     QFETCH(QString, appTitle);
     QFETCH(QString, title);
     QCOMPARE(Spreadsheet::ReportTitle(appTitle), title);
+}
+
+// A column added to the catalog shows in the summary table and in its spreadsheet with no other
+// edit: headed with its stored name, holding the record's value, the summary still left empty.
+void TestListing::addedColumnReachesReports() {
+    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
+    Catalog::ColumnDef partner;
+    partner.name = QStringLiteral("合作单位");
+    partner.type = FieldType::Text;
+    partner.width = 20;
+    partner.designIndex = -1;
+    partner.queryOrder = 12;
+    partner.label = partner.name;
+    qsizetype memoAt = 0;
+    while (memoAt < columns.size() && columns[memoAt].name != Catalog::MemoColumn) ++memoAt;
+    QVERIFY(memoAt < columns.size());
+    columns.insert(memoAt, partner);
+    const Catalog::ScopedRecordColumns scope(columns);
+
+    FakePlatform fake;
+    TestDataDir data;  // created inside the scope: its record table has the column
+    data.addRecord({{"成果名称", "甲"}, {"合作单位", "省农科院"}, {"成果简介", "简介"}});
+
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    MSFlexGrid* g = t->grid;
+    QCOMPARE(g->Cols(), int(columns.size()) + 1);  // 序号 and every stored column
+    int partnerCol = -1, memoCol = -1;
+    for (int c = 1; c < g->Cols(); ++c) {
+        if (g->TextMatrix(0, c) == partner.name) partnerCol = c;
+        if (g->TextMatrix(0, c) == Catalog::MemoColumn) memoCol = c;
+    }
+    QCOMPARE(partnerCol, int(memoAt) + 1);
+    QVERIFY(memoCol > partnerCol);
+    QCOMPARE(g->TextMatrix(1, partnerCol), QStringLiteral("省农科院"));
+
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
+    QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
+    QCOMPARE(fake.openedDocuments.size(), 1);
+    const QJsonObject cells = readWorkbook(fake.openedDocuments[0])["cells"].toObject();
+    QVERIFY(!cells.isEmpty());
+    auto text = [&](int row, int gridCol) {
+        return cells[colLetter(gridCol + 1) + QString::number(row)].toObject()["v"].toString();
+    };
+    QCOMPARE(text(4, partnerCol), QStringLiteral("合作单位"));
+    QCOMPARE(text(5, partnerCol), QStringLiteral("省农科院"));
+    // Inside the bordered block, which grows with the source's field count.
+    const QJsonObject partnerCell = cells[colLetter(partnerCol + 1) + QStringLiteral("5")].toObject();
+    QCOMPARE(partnerCell["border"].toArray().at(0).toString(), QStringLiteral("thin"));
+    QCOMPARE(text(4, memoCol), QString());  // the summary column stays empty, header included
+    QCOMPARE(text(5, memoCol), QString());
 }
 
 void TestListing::spreadsheetWorkedCase() {
