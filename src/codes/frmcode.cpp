@@ -287,8 +287,8 @@ void CodeTableWindow::load() {
         }
     }
     if (failed)
-        MsgBox(QStringLiteral("系统维护初始化错误！"), MsgIcon::Critical, currentTable + QStringLiteral("维护"),
-               this);
+        MsgBox(QStringLiteral("系统维护初始化错误！"), MsgIcon::Critical,
+               currentTable + QStringLiteral("维护"), this);
 }
 
 void CodeTableWindow::showEvent(QShowEvent* event) {

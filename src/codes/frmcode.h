@@ -20,7 +20,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
 
-
 class CodeTableWindow : public QDialog {
     Q_OBJECT
   public:
@@ -47,9 +46,9 @@ class CodeTableWindow : public QDialog {
     QLineEdit* cellEditor = nullptr;
     QGroupBox* explanationFrame = nullptr;
     QPlainTextEdit* explanationText = nullptr;
-    QPushButton* addButton = nullptr;  // 增 加
-    QPushButton* deleteButton = nullptr;  // 删 除
-    QPushButton* cancelButton = nullptr;  // 取 消
+    QPushButton* addButton = nullptr;      // 增 加
+    QPushButton* deleteButton = nullptr;   // 删 除
+    QPushButton* cancelButton = nullptr;   // 取 消
     QPushButton* confirmButton = nullptr;  // 确 定
 
     int currentTab = 1;    // the selected tab, 1..5
@@ -65,10 +64,10 @@ class CodeTableWindow : public QDialog {
     // Handlers (public so that tests can drive the window without a real modal loop).
     void load();
     void showSelectedTab();
-    void addRow();  // 增 加
+    void addRow();             // 增 加
     void deleteSelectedRow();  // 删 除
-    void cancel();  // 取 消
-    void saveTable();  // 确 定
+    void cancel();             // 取 消
+    void saveTable();          // 确 定
     void gridClicked(int index);
     void gridKeyPressed(int index, int& keyAscii);
     void gridFocused(int index);

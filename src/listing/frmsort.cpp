@@ -136,7 +136,8 @@ void SortableTableWindow::load() {
     }
     // Only the records that match the query window's condition. A condition the engine rejects
     // shows its error and leaves an empty table rather than all records under a false title.
-    source->SetRecordSource(QStringLiteral("SELECT * FROM ") + Catalog::RecordTable + QStringLiteral(" WHERE ") + where);
+    source->SetRecordSource(QStringLiteral("SELECT * FROM ") + Catalog::RecordTable +
+                            QStringLiteral(" WHERE ") + where);
     Listing::OpenSource(source, this);
     sortOrder = 2;
     resetRowRecords();

@@ -31,8 +31,8 @@ class SortableTableWindow : public QWidget {
     MSFlexGrid* grid = nullptr;
     QGroupBox* usageFrame = nullptr;  // 使用说明
     QPlainTextEdit* usageBox = nullptr;
-    QGroupBox* commandFrame = nullptr;      // 命 令 区
-    QPushButton* printButton = nullptr;  // 打  印
+    QGroupBox* commandFrame = nullptr;    // 命 令 区
+    QPushButton* printButton = nullptr;   // 打  印
     QPushButton* returnButton = nullptr;  // 返  回
     DataControl* source = nullptr;
 

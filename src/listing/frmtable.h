@@ -25,7 +25,7 @@ class SummaryTableWindow : public QWidget {
     QGroupBox* gridFrame = nullptr;
     QLabel* titleLabel = nullptr;
     MSFlexGrid* grid = nullptr;
-    QPushButton* printButton = nullptr;  // 打  印
+    QPushButton* printButton = nullptr;   // 打  印
     QPushButton* returnButton = nullptr;  // 返  回
     DataControl* source = nullptr;
 

@@ -16,7 +16,9 @@ void showWindow(AppContext& ctx) {
 }  // namespace
 
 void RegisterOpeners(AppContext& ctx) {
-    Openers::Register(QString::fromLatin1(Openers::Display), [&ctx](int) { showWindow<SummaryTableWindow>(ctx); });
-    Openers::Register(QString::fromLatin1(Openers::Sort), [&ctx](int) { showWindow<SortableTableWindow>(ctx); });
+    Openers::Register(QString::fromLatin1(Openers::Display),
+                      [&ctx](int) { showWindow<SummaryTableWindow>(ctx); });
+    Openers::Register(QString::fromLatin1(Openers::Sort),
+                      [&ctx](int) { showWindow<SortableTableWindow>(ctx); });
 }
 }  // namespace Listing

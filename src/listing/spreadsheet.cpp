@@ -132,7 +132,8 @@ bool SheetIsComplete(const QString& path) {
 }
 
 QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime& stamp, QString* error) {
-    const QString base = Catalog::RecordTable + QStringLiteral("表_") + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString base =
+        Catalog::RecordTable + QStringLiteral("表_") + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QDir dir(folder);
     if (!QFileInfo(folder).isDir()) {
         *error = writeFailedText(folder);

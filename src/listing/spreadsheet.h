@@ -8,9 +8,9 @@
 //   row 3, column 2   "获奖单位：<unit>", 30 blanks, "制表日期：YYYY年MM月DD日", 10 blanks, "制表人：<user>"
 //   row 4             "序号" and the grid's header texts (黑体, bold)
 //   rows 5..n + 4     the row number 1..n, then the grid's cell texts top to bottom
-// The column headed with the memo column's name (成果简介) stays empty in every row. Rows 4..n + 4, columns 1..F − 1 (F = the
-// data source's field count) carry thin borders and are centred. Every cell is size 8 unless said
-// otherwise, every value is written as text (never as a formula), the page is A4 landscape, and
+// The column headed with the memo column's name (成果简介) stays empty in every row. Rows 4..n + 4,
+// columns 1..F − 1 (F = the data source's field count) carry thin borders and are centred. Every cell is size
+// 8 unless said otherwise, every value is written as text (never as a formula), the page is A4 landscape, and
 // each column is as wide as its longest text (title and information line not counted).
 #pragma once
 
