@@ -80,8 +80,9 @@ class CodeTableWindow : public QDialog {
 
     ~CodeTableWindow() override;
 
-    // Old names; removed when callers have moved over.
-    static CodeTableWindow* Instance();  // opened with the context the openers were given
+    // Old names (used by tests/safety); removed when callers have moved over. Instance() without a
+    // context opens with Codes::FallbackContext().
+    static CodeTableWindow* Instance();
     int& TableIndex = currentTab;
     void SelectTab(int k) { selectTab(k); }
     MSFlexGrid* CurrentGrid() const { return currentGrid(); }
