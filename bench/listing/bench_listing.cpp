@@ -4,11 +4,11 @@
 //   bench_listing [--records N] [--dir DATADIR] [--share S]
 // Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
 // already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "appcontext.h"
 #include "frmsort.h"
 #include "measure.h"
 #include "frmtable.h"
 #include "generate.h"
-#include "modvurn.h"
 #include "msflexgrid.h"
 #include "platform.h"
 #include "schema.h"
@@ -65,6 +65,12 @@ struct Timer {
 };
 
 // Peak resident memory since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
+// The context the windows are opened with.
+AppContext& Ctx() {
+    static AppContext ctx;
+    return ctx;
+}
+
 double PeakMb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -90,14 +96,14 @@ struct Figure {
 
 Figure OpenTable(int* rows) {
     Timer t;
-    FrmTable* f = FrmTable::Instance();
+    SummaryTableWindow* f = SummaryTableWindow::Instance(Ctx());
     PaintWatch watch;
-    f->MSFlexGrid1->viewport()->installEventFilter(&watch);
+    f->grid->viewport()->installEventFilter(&watch);
     f->show();
     while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const Figure x{t.ms(), t.cpuMs()};
-    f->MSFlexGrid1->viewport()->removeEventFilter(&watch);
-    *rows = f->MSFlexGrid1->Rows() - 1;
+    f->grid->viewport()->removeEventFilter(&watch);
+    *rows = f->grid->Rows() - 1;
     return x;
 }
 
@@ -121,7 +127,7 @@ ExportFigures Export(Form* f, QuietPlatform& quiet) {
     ResetPeak();
     quiet.opened.clear();
     Timer t;
-    f->Command1_Click();
+    f->exportToSpreadsheet();
     x.time = {t.ms(), t.cpuMs()};
     x.peakMb = PeakMb();
     x.bytes = QFileInfo(quiet.opened).size();
@@ -154,8 +160,8 @@ ExportFigures WriterOnly(int rows, const QString& folder) {
     sheet.cols = header.size();
     sheet.fieldCount = 14;
     sheet.text = [&](int r, int c) { return r == 0 ? header[c] : sample[c]; };
-    sheet.title = Spreadsheet::ReportTitle(ModVurn::AppTitle);
-    sheet.infoLine = Spreadsheet::InfoLine(ModVurn::UnitName, QDate::currentDate(), ModVurn::UserName);
+    sheet.title = Spreadsheet::ReportTitle(Ctx().appTitle());
+    sheet.infoLine = Spreadsheet::InfoLine(Ctx().unitName(), QDate::currentDate(), Ctx().userName());
     ExportFigures x;
     x.rssBeforeMb = CurrentMb();
     ResetPeak();
@@ -207,10 +213,8 @@ int main(int argc, char** argv) {
     }
     QuietPlatform quiet;
     setPlatform(&quiet);
-    ModVurn::DataDir = QDir::cleanPath(dir);
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    Ctx().setDataDir(QDir::cleanPath(dir));
+    Ctx().setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     std::printf("file: %s (%.1f MB)\n", qPrintable(QDir::toNativeSeparators(path)),
                 QFileInfo(path).size() / 1048576.0);
 
@@ -220,31 +224,31 @@ int main(int argc, char** argv) {
         const Figure x = OpenTable(&rows);
         std::printf("FrmTable open to first paint #%d:   %8.1f ms (CPU %8.1f ms), %d rows  [< 300 ms]\n",
                     round, x.ms, x.cpuMs, rows);
-        if (round < 3) FrmTable::Unload();
+        if (round < 3) SummaryTableWindow::Unload();
     }
     // The report from the summary table: every row read through the grid's pages.
-    PrintExport("export from FrmTable:", Export(FrmTable::Instance(), quiet));
-    FrmTable::Unload();
+    PrintExport("export from FrmTable:", Export(SummaryTableWindow::Instance(Ctx()), quiet));
+    SummaryTableWindow::Unload();
 
     // 信息排序: open, then sorts of the whole grid by 成果名称 (text, pinyin collation) and by
     // 奖金总额 (numbers). Each release of the mouse button sorts and renumbers.
     Timer t;
-    FrmSort* s = FrmSort::Instance();
+    SortableTableWindow* s = SortableTableWindow::Instance(Ctx());
     s->show();
     QApplication::processEvents();
     std::printf("FrmSort open and shown:             %8.1f ms (CPU %8.1f ms)\n", t.ms(), t.cpuMs());
-    MSFlexGrid* g = s->MSFlexGrid1;
+    MSFlexGrid* g = s->grid;
     for (const QString& field :
          {QStringLiteral("成果名称"), QStringLiteral("奖金总额"), QStringLiteral("成果名称")}) {
         g->SetCol(ColumnOf(g, field));
         t.restart();
-        s->MSFlexGrid1_MouseUp(1, 0, 0, 0);
+        s->sortBySelectedColumn(1, 0, 0, 0);
         QApplication::processEvents();
         std::printf("sort by %s, %s:       %8.1f ms (CPU %8.1f ms)  [< 1 s]\n", qPrintable(field),
-                    s->SortOrder == 1 ? "ascending " : "descending", t.ms(), t.cpuMs());
+                    s->sortOrder == 1 ? "ascending " : "descending", t.ms(), t.cpuMs());
     }
     PrintExport("export from FrmSort (sorted):", Export(s, quiet));
-    FrmSort::Unload();
+    SortableTableWindow::Unload();
     PrintExport("workbook writer alone:", WriterOnly(records, reports.path()));
     if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
     setPlatform(nullptr);

@@ -1,25 +1,28 @@
 #include "codes_openers.h"
 
+#include "appcontext.h"
 #include "frmcode.h"
-#include "modvurn.h"
 #include "openers.h"
 
 namespace Codes {
-
-void OpenCodeTables(int tab) {
-    Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息编码"));
+void OpenCodeTables(AppContext& ctx, int tab) {
+    Location::Set(ctx.appTitle() + QStringLiteral("\\信息编码"));
     // Every opening builds the window afresh, so the grids are filled from the tables again.
-    frmCode::Unload();
-    frmCode* form = frmCode::Instance();
-    form->SelectTab(tab);
-    form->exec();
-    frmCode::Unload();
-    Location::Set(ModVurn::AppTitle);
+    CodeTableWindow::Unload();
+    CodeTableWindow* window = CodeTableWindow::Instance(ctx);
+    window->selectTab(tab);
+    window->exec();
+    CodeTableWindow::Unload();
+    Location::Set(ctx.appTitle());
 }
 
 void RegisterOpeners(AppContext& ctx) {
-    (void)ctx;
-    Openers::Register(QString::fromLatin1(Openers::Codes), OpenCodeTables);
+    Openers::Register(QString::fromLatin1(Openers::Codes), [&ctx](int tab) { OpenCodeTables(ctx, tab); });
+}
+
+AppContext& FallbackContext() {
+    static AppContext own;
+    return own;
 }
 
 }  // namespace Codes

@@ -1,9 +1,11 @@
 #include "frmcode.h"
 
-#include "numbers.h"
+#include "appcontext.h"
+#include "catalog.h"
+#include "codes_openers.h"
 #include "engine.h"
 #include "frmvurn.h"
-#include "modvurn.h"
+#include "numbers.h"
 #include "platform.h"
 #include "vb.h"
 
@@ -41,7 +43,7 @@ struct Rect {
     int l, t, w, h;
 };
 constexpr Rect kForm{0, 0, 7800, 5340};
-constexpr Rect kTabs{120, 120, 7560, 390};
+constexpr Rect kTabBar{120, 120, 7560, 390};
 constexpr Rect kGrid{240, 600, 4920, 3780};
 constexpr Rect kFrame{5340, 540, 2340, 3840};
 constexpr Rect kText2{100, 300, 2140, 3440};
@@ -57,58 +59,62 @@ QString TrimSpaces(const QString& s) {
     return s.mid(b, e - b);
 }
 
-int Fraction(const FlexGrid* g, double f) { return Vb::RoundHalfEven(g->Width() * f); }
+int Fraction(const MSFlexGrid* g, double f) { return Vb::RoundHalfEven(g->Width() * f); }
 }  // namespace
 
-QPointer<frmCode> frmCode::instance_;
+QPointer<CodeTableWindow> CodeTableWindow::instance_;
 
 // Sees every key press of the application before its receiver; passes those of this window on.
-class frmCode::KeyPreview : public QObject {
+class CodeTableWindow::KeyPreview : public QObject {
   public:
-    explicit KeyPreview(frmCode* form) : QObject(form), form_(form) {}
+    explicit KeyPreview(CodeTableWindow* form) : QObject(form), form_(form) {}
     bool eventFilter(QObject* receiver, QEvent* event) override {
         return event->type() == QEvent::KeyPress &&
-               form_->PreviewKey(receiver, static_cast<QKeyEvent*>(event));
+               form_->previewKey(receiver, static_cast<QKeyEvent*>(event));
     }
 
   private:
-    frmCode* form_;
+    CodeTableWindow* form_;
 };
 
-frmCode* frmCode::Instance() {
+CodeTableWindow* CodeTableWindow::Instance(AppContext& ctx) {
     if (!instance_) {
         // The window belongs over the main window (or, without one, over the active window).
         QWidget* owner =
             Frmvurn::IsLoaded() ? static_cast<QWidget*>(Frmvurn::Instance()) : QApplication::activeWindow();
-        instance_ = new frmCode(owner);
-        instance_->Form_Load();
+        instance_ = new CodeTableWindow(ctx, owner);
+        instance_->load();
     }
     return instance_;
 }
 
-bool frmCode::IsLoaded() { return !instance_.isNull(); }
+CodeTableWindow* CodeTableWindow::Instance() { return Instance(Codes::FallbackContext()); }
 
-void frmCode::Unload() {
+bool CodeTableWindow::IsLoaded() { return !instance_.isNull(); }
+
+void CodeTableWindow::Unload() {
     if (instance_) {
-        frmCode* f = instance_;
+        CodeTableWindow* f = instance_;
         instance_ = nullptr;
         delete f;
     }
 }
 
-QString frmCode::TableOfTab(int k) {
-    static const QStringList names = {QStringLiteral("项目分类"), QStringLiteral("成果分类"),
-                                      QStringLiteral("奖励等级"), QStringLiteral("奖励部门"),
-                                      QStringLiteral("鉴定单位")};
-    return k >= 1 && k <= 5 ? names[k - 1] : QString();
+QString CodeTableWindow::TableOfTab(int k) {
+    return k >= 1 && k <= TabCount() ? Catalog::Code(Catalog::MenuOrder()[k - 1]).name : QString();
 }
 
-QString frmCode::ToolTipOfTab(int k) {
-    const int limit = k == 2 ? 15 : 10;
-    return TableOfTab(k) + QStringLiteral("限于%1个汉字或其它字符。").arg(limit);
+QString CodeTableWindow::ToolTipOfTab(int k) {
+    if (k < 1 || k > TabCount()) return QString();
+    // The figure the tool tip names is the window's own limit on a name, not the column's declared
+    // width: 成果分类 names may run to 15 characters (the longest 确 定 accepts), the others to the
+    // 10 the editor takes.
+    const Catalog::CodeTable t = Catalog::MenuOrder()[k - 1];
+    const int limit = t == Catalog::CodeTable::AchievementCategory ? kMaxName : kMaxTyped;
+    return Catalog::Code(t).title + QStringLiteral("限于%1个汉字或其它字符。").arg(limit);
 }
 
-QString frmCode::ExplanationFor(const QString& t) {
+QString CodeTableWindow::ExplanationFor(const QString& t) {
     return QStringLiteral("    “编号”由系统自动生成；“") + t +
            QStringLiteral("”不能为空，即鼠标点击“增加”键后，再点击增加的单元格（最后一行）") +
            QStringLiteral("进行输入或修改，输入或修改完后回车确认；要删除某一“") + t +
@@ -118,79 +124,79 @@ QString frmCode::ExplanationFor(const QString& t) {
                "鼠标点击“确定”键后，将确认所有操作，并更新数据库。");
 }
 
-frmCode::frmCode(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setObjectName(QStringLiteral("frmCode"));
+CodeTableWindow::CodeTableWindow(AppContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
+    setObjectName(QStringLiteral("CodeTableWindow"));
     setWindowTitle(QString(40, u' ') + QStringLiteral("编   码   维   护"));
     setModal(true);
-    BuildControls();
+    buildControls();
 }
 
-frmCode::~frmCode() {
+CodeTableWindow::~CodeTableWindow() {
     closing_ = true;
     if (keyPreview_) qApp->removeEventFilter(keyPreview_);
-    if (Text1) Text1->removeEventFilter(this);
-    for (int k = 1; k <= 5; ++k) {
-        if (MSFlexGrid[k]) disconnect(MSFlexGrid[k], nullptr, this, nullptr);
+    if (cellEditor) cellEditor->removeEventFilter(this);
+    for (int k = 1; k <= Tabs; ++k) {
+        if (grids[k]) disconnect(grids[k], nullptr, this, nullptr);
     }
-    if (tbsOptions) disconnect(tbsOptions, nullptr, this, nullptr);
-    CloseSources();
+    if (tableTabs) disconnect(tableTabs, nullptr, this, nullptr);
+    closeSources();
     if (instance_ == this) instance_ = nullptr;
 }
 
-void frmCode::BuildControls() {
+void CodeTableWindow::buildControls() {
     setFixedSize(Vb::Px(kForm.w), Vb::Px(kForm.h));
 
-    tbsOptions = new QTabBar(this);
-    tbsOptions->setObjectName(QStringLiteral("tbsOptions"));
-    tbsOptions->setExpanding(false);
-    tbsOptions->setDrawBase(true);
+    tableTabs = new QTabBar(this);
+    tableTabs->setObjectName(QStringLiteral("tbsOptions"));
+    tableTabs->setExpanding(false);
+    tableTabs->setDrawBase(true);
     // A click on a tab takes the focus, so an open editor commits before the tab changes.
-    tbsOptions->setFocusPolicy(Qt::StrongFocus);
-    for (int k = 1; k <= 5; ++k) {
-        tbsOptions->addTab(TableOfTab(k));
-        tbsOptions->setTabData(k - 1, QStringLiteral("Group%1").arg(k));
+    tableTabs->setFocusPolicy(Qt::StrongFocus);
+    for (int k = 1; k <= Tabs; ++k) {
+        tableTabs->addTab(Catalog::Code(Catalog::MenuOrder()[k - 1]).title);
+        tableTabs->setTabData(k - 1, QStringLiteral("Group%1").arg(k));
     }
-    Place(tbsOptions, kTabs);
+    Place(tableTabs, kTabBar);
 
-    for (int k = 1; k <= 5; ++k) {
-        auto* g = new FlexGrid(this);
+    for (int k = 1; k <= Tabs; ++k) {
+        auto* g = new MSFlexGrid(this);
         g->setObjectName(QStringLiteral("MSFlexGrid(%1)").arg(k));
-        MSFlexGrid[k] = g;
+        grids[k] = g;
         Place(g, kGrid);
-        SetupGrid(k);
+        setUpGrid(k);
 
         auto* d = new DataControl(this);
         d->setObjectName(QStringLiteral("DataI(%1)").arg(k));
-        DataI[k] = d;
+        sources[k] = d;
 
-        connect(g, &FlexGrid::Click, this, [this, k] { MSFlexGrid_Click(k); });
-        connect(g, &FlexGrid::KeyPress, this, [this, k](int& key) { MSFlexGrid_KeyPress(k, key); });
-        connect(g, &FlexGrid::GotFocus, this, [this, k] { MSFlexGrid_GotFocus(k); });
-        connect(g, &FlexGrid::LeaveCell, this, [this, k] { MSFlexGrid_LeaveCell(k); });
+        connect(g, &MSFlexGrid::Click, this, [this, k] { gridClicked(k); });
+        connect(g, &MSFlexGrid::KeyPress, this, [this, k](int& key) { gridKeyPressed(k, key); });
+        connect(g, &MSFlexGrid::GotFocus, this, [this, k] { gridFocused(k); });
+        connect(g, &MSFlexGrid::LeaveCell, this, [this, k] { gridLeftCell(k); });
         g->setVisible(k == 1);
     }
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setFrame(false);
-    Text1->setAlignment(Qt::AlignCenter);
-    Text1->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
-    Vb::SetColors(Text1, kSelBack, kEditorText);
-    Text1->hide();
-    Text1->installEventFilter(this);
+    cellEditor = new QLineEdit(this);
+    cellEditor->setObjectName(QStringLiteral("Text1"));
+    cellEditor->setFrame(false);
+    cellEditor->setAlignment(Qt::AlignCenter);
+    cellEditor->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+    Vb::SetColors(cellEditor, kSelBack, kEditorText);
+    cellEditor->hide();
+    cellEditor->installEventFilter(this);
 
-    Frame1 = new QGroupBox(QStringLiteral("说明"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Place(Frame1, kFrame);
-    Text2 = new QPlainTextEdit(Frame1);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setReadOnly(true);
-    Text2->setFrameShape(QFrame::NoFrame);
-    Text2->setFocusPolicy(Qt::NoFocus);
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Vb::SetColors(Text2, kFormBack, 0x80000008);
-    Place(Text2, kText2);
+    explanationFrame = new QGroupBox(QStringLiteral("说明"), this);
+    explanationFrame->setObjectName(QStringLiteral("Frame1"));
+    Place(explanationFrame, kFrame);
+    explanationText = new QPlainTextEdit(explanationFrame);
+    explanationText->setObjectName(QStringLiteral("Text2"));
+    explanationText->setReadOnly(true);
+    explanationText->setFrameShape(QFrame::NoFrame);
+    explanationText->setFocusPolicy(Qt::NoFocus);
+    explanationText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Vb::SetColors(explanationText, kFormBack, 0x80000008);
+    Place(explanationText, kText2);
 
     auto makeButton = [this](const char* name, const QString& caption, const QString& tip, int left) {
         auto* b = new QPushButton(caption, this);
@@ -201,30 +207,30 @@ void frmCode::BuildControls() {
         Place(b, {left, kButtonTop, kButtonWidth, kButtonHeight});
         return b;
     };
-    Command1 = makeButton("Command1", QStringLiteral("增 加"), QStringLiteral("增加编码"), 480);
-    Command2 = makeButton("Command2", QStringLiteral("删 除"), QStringLiteral("删除编码"), 2280);
-    Command4 = makeButton("Command4", QStringLiteral("确 定"), QStringLiteral("确认编码"), 4080);
-    Command3 = makeButton("Command3", QStringLiteral("取 消"), QString(), 5880);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    addButton = makeButton("Command1", QStringLiteral("增 加"), QStringLiteral("增加编码"), 480);
+    deleteButton = makeButton("Command2", QStringLiteral("删 除"), QStringLiteral("删除编码"), 2280);
+    confirmButton = makeButton("Command4", QStringLiteral("确 定"), QStringLiteral("确认编码"), 4080);
+    cancelButton = makeButton("Command3", QStringLiteral("取 消"), QString(), 5880);
+    connect(addButton, &QPushButton::clicked, this, [this] { addRow(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedRow(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(confirmButton, &QPushButton::clicked, this, [this] { saveTable(); });
 
-    connect(tbsOptions, &QTabBar::currentChanged, this, [this](int) { tbsOptions_Click(); });
+    connect(tableTabs, &QTabBar::currentChanged, this, [this](int) { showSelectedTab(); });
     // The window sees key presses before its controls (Ctrl+Tab changes the table).
     keyPreview_ = new KeyPreview(this);
     qApp->installEventFilter(keyPreview_);
 }
 
 // Design settings of a code table grid.
-void frmCode::SetupGrid(int k) {
-    FlexGrid* g = MSFlexGrid[k];
+void CodeTableWindow::setUpGrid(int k) {
+    MSFlexGrid* g = grids[k];
     g->setFont(Vb::Font(QStringLiteral("宋体"), 12));
     g->SetFixedRows(1);
     g->SetFixedCols(0);
-    g->SetSelectionMode(FlexGrid::SelFree);
-    g->SetFillStyle(FlexGrid::FillSingle);
-    g->SetScrollBars(FlexGrid::ScrollBoth);
+    g->SetSelectionMode(MSFlexGrid::SelFree);
+    g->SetFillStyle(MSFlexGrid::FillSingle);
+    g->SetScrollBars(MSFlexGrid::ScrollBoth);
     g->SetForeColor(kCellText);
     g->SetBackColor(kWindowBack);
     g->SetBackColorFixed(kHeaderBack);
@@ -232,103 +238,103 @@ void frmCode::SetupGrid(int k) {
     g->SetBackColorSel(kSelBack);
     g->SetForeColorSel(kSelText);
     g->SetBackColorBkg(kEmptyArea);
-    ShowHeaderOnly(k);
+    showHeaderOnly(k);
 }
 
 // A grid without a table shows the header row only, so its tab stays usable.
-void frmCode::ShowHeaderOnly(int k) {
-    FlexGrid* g = MSFlexGrid[k];
+void CodeTableWindow::showHeaderOnly(int k) {
+    MSFlexGrid* g = grids[k];
     g->SetCols(2);
     g->SetRows(1);
-    g->SetTextMatrix(0, 0, QStringLiteral("编号"));
+    g->SetTextMatrix(0, 0, Catalog::CodeNumberColumn);
     g->SetTextMatrix(0, 1, TableOfTab(k));
 }
 
-void frmCode::Form_Load() {
+void CodeTableWindow::load() {
     bool failed = false;
     try {
         // A locked file fails the loading at once, before five sources wait on it one after another.
-        if (const auto error = ModVurn::CheckDatabase(); ModVurn::IsLockedError(error)) throw *error;
-        TableIndex = 1;
-        for (int k = 2; k <= 5; ++k) MSFlexGrid[k]->setGeometry(MSFlexGrid[1]->geometry());
-        for (int k = 1; k <= 5; ++k) {
-            FlexGrid* g = MSFlexGrid[k];
+        if (const auto error = ctx_.checkDatabase(); AppContext::isLockedError(error)) throw *error;
+        currentTab = 1;
+        for (int k = 2; k <= Tabs; ++k) grids[k]->setGeometry(grids[1]->geometry());
+        for (int k = 1; k <= Tabs; ++k) {
+            MSFlexGrid* g = grids[k];
             g->setToolTip(ToolTipOfTab(k));
             g->SetColWidth(0, Fraction(g, kNumberColumn));
             g->SetColWidth(1, Fraction(g, kNameColumn));
         }
-        for (int k = 1; k <= 5; ++k) {
-            DataI[k]->SetDatabaseName(ModVurn::DatabasePath());
-            DataI[k]->SetRecordSource(TableOfTab(k));
+        for (int k = 1; k <= Tabs; ++k) {
+            sources[k]->SetDatabaseName(ctx_.databasePath());
+            sources[k]->SetRecordSource(TableOfTab(k));
         }
-        Text1->setMaxLength(kMaxTyped);
-        Command2->setEnabled(false);
-        Command4->setEnabled(false);
+        cellEditor->setMaxLength(kMaxTyped);
+        deleteButton->setEnabled(false);
+        confirmButton->setEnabled(false);
     } catch (const std::exception&) {
         failed = true;
     }
     // The sources open at the end of loading and fill their grids. A table that cannot be opened
     // leaves its grid with the header row only.
     if (!failed) {
-        for (int k = 1; k <= 5; ++k) {
-            MSFlexGrid[k]->SetDataSource(DataI[k]);
+        for (int k = 1; k <= Tabs; ++k) {
+            grids[k]->SetDataSource(sources[k]);
             try {
-                DataI[k]->Refresh();
+                sources[k]->Refresh();
             } catch (const std::exception&) {
                 failed = true;
-                ShowHeaderOnly(k);
+                showHeaderOnly(k);
             }
         }
     }
     if (failed)
-        MsgBox(QStringLiteral("系统维护初始化错误！"), MsgIcon::Critical, TableName + QStringLiteral("维护"),
-               this);
+        MsgBox(QStringLiteral("系统维护初始化错误！"), MsgIcon::Critical,
+               currentTable + QStringLiteral("维护"), this);
 }
 
-void frmCode::showEvent(QShowEvent* event) {
+void CodeTableWindow::showEvent(QShowEvent* event) {
     if (!parentWidget()) {
         if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
 }
 
-void frmCode::SelectTab(int k) {
-    if (k < 1 || k > 5) k = 1;
-    if (tbsOptions->currentIndex() == k - 1)
-        tbsOptions_Click();
+void CodeTableWindow::selectTab(int k) {
+    if (k < 1 || k > Tabs) k = 1;
+    if (tableTabs->currentIndex() == k - 1)
+        showSelectedTab();
     else
-        tbsOptions->setCurrentIndex(k - 1);  // runs the tab change
+        tableTabs->setCurrentIndex(k - 1);  // runs the tab change
 }
 
-bool frmCode::EditorOpen() const { return Text1 && Text1->isVisible(); }
+bool CodeTableWindow::editorOpen() const { return cellEditor && cellEditor->isVisible(); }
 
-void frmCode::ShowMessage(const QString& text) {
-    MsgBox(text, MsgIcon::Critical, TableName + QStringLiteral("维护"), this);
+void CodeTableWindow::showError(const QString& text) {
+    MsgBox(text, MsgIcon::Critical, currentTable + QStringLiteral("维护"), this);
 }
 
-void frmCode::tbsOptions_Click() {
+void CodeTableWindow::showSelectedTab() {
     if (closing_) return;
-    const int idx = tbsOptions->currentIndex();
+    const int idx = tableTabs->currentIndex();
     if (idx < 0) return;
-    TableIndex = idx + 1;
-    TableName = TableOfTab(TableIndex);
-    for (int k = 1; k <= 5; ++k) MSFlexGrid[k]->setVisible(k == TableIndex);
-    Text1->hide();
-    Text1->setMaxLength(kMaxTyped);
-    Text2->setPlainText(ExplanationFor(TableName));
-    for (int k = 1; k <= 5; ++k) {
-        MSFlexGrid[k]->SetColAlignment(0, kCentre);
-        MSFlexGrid[k]->SetColAlignment(1, kCentre);
+    currentTab = idx + 1;
+    currentTable = TableOfTab(currentTab);
+    for (int k = 1; k <= Tabs; ++k) grids[k]->setVisible(k == currentTab);
+    cellEditor->hide();
+    cellEditor->setMaxLength(kMaxTyped);
+    explanationText->setPlainText(ExplanationFor(currentTable));
+    for (int k = 1; k <= Tabs; ++k) {
+        grids[k]->SetColAlignment(0, kCentre);
+        grids[k]->SetColAlignment(1, kCentre);
     }
 }
 
 // 增 加: appends a numbered row with an empty name, unless some name is still blank.
-void frmCode::Command1_Click() {
-    FlexGrid* g = CurrentGrid();
+void CodeTableWindow::addRow() {
+    MSFlexGrid* g = currentGrid();
     if (g->Rows() >= 2) {
         for (int r = 0; r < g->Rows(); ++r) {
             if (TrimSpaces(g->TextMatrix(r, 1)).isEmpty()) {
-                ShowMessage(QStringLiteral("已有空单元格！请用鼠标双击空的单元格进行输入或修改！"));
+                showError(QStringLiteral("已有空单元格！请用鼠标双击空的单元格进行输入或修改！"));
                 return;
             }
         }
@@ -339,14 +345,14 @@ void frmCode::Command1_Click() {
     g->SetTextMatrix(r, 1, QString());
     g->SetCellAlignment(kCentre);
     g->SetCellBackColor(kWindowBack);
-    Text1->hide();
-    Command4->setEnabled(true);
+    cellEditor->hide();
+    confirmButton->setEnabled(true);
 }
 
 // 删 除: the selected row's name goes, the names below move up one row and the rows from there on
 // are numbered on from the row above.
-void frmCode::Command2_Click() {
-    FlexGrid* g = CurrentGrid();
+void CodeTableWindow::deleteSelectedRow() {
+    MSFlexGrid* g = currentGrid();
     if (g->Rows() <= 1) return;
     const int last = g->Rows() - 1;
     const int s = g->RowSel();
@@ -356,41 +362,43 @@ void frmCode::Command2_Click() {
         g->SetTextMatrix(i, 1, g->TextMatrix(i + 1, 1));
         g->SetCellAlignment(kCentre);
         g->SetCellBackColor(kSelBack);
-        Text1->hide();
+        cellEditor->hide();
     }
     g->SetRows(last);
-    Text1->hide();
-    Command4->setEnabled(true);
-    Command2->setEnabled(false);
+    cellEditor->hide();
+    confirmButton->setEnabled(true);
+    deleteButton->setEnabled(false);
 }
 
-void frmCode::CloseSources() {
-    for (int k = 1; k <= 5; ++k) {
-        if (!DataI[k]) continue;
+void CodeTableWindow::closeSources() {
+    for (int k = 1; k <= Tabs; ++k) {
+        if (!sources[k]) continue;
         try {
-            if (Recordset* rs = DataI[k]->recordset()) rs->Close();
-            DataI[k]->Close();
+            if (Recordset* rs = sources[k]->recordset()) rs->Close();
+            sources[k]->Close();
         } catch (const std::exception&) {
+            // Skipped on purpose: the other sources still close, and a source that fails to close
+            // holds nothing the window needs any more.
         }
     }
 }
 
 // 取 消: nothing is written; the window closes and is re-created at the next opening.
-void frmCode::Command3_Click() {
+void CodeTableWindow::cancel() {
     closing_ = true;
-    Text1->hide();
-    CloseSources();
+    cellEditor->hide();
+    closeSources();
     done(QDialog::Rejected);
 }
 
-void frmCode::reject() {}  // Esc does not close the window
+void CodeTableWindow::reject() {}  // Esc does not close the window
 
-void frmCode::closeEvent(QCloseEvent* event) {
+void CodeTableWindow::closeEvent(QCloseEvent* event) {
     // The window has no close box; a close request from the system counts as 取 消.
     if (!closing_) {
         closing_ = true;
-        Text1->hide();
-        CloseSources();
+        cellEditor->hide();
+        closeSources();
         done(QDialog::Rejected);
     }
     event->accept();
@@ -398,8 +406,8 @@ void frmCode::closeEvent(QCloseEvent* event) {
 
 // Rewrites the selected tab's table with the given rows (number text, name) as one transaction:
 // either every row is stored or the table keeps what it held.
-bool frmCode::RewriteTable(const QList<QStringList>& rows) {
-    DataControl* src = DataI[TableIndex];
+bool CodeTableWindow::rewriteTable(const QList<QStringList>& rows) {
+    DataControl* src = sources[currentTab];
     std::shared_ptr<Database> db;
     bool began = false;
     try {
@@ -431,6 +439,8 @@ bool frmCode::RewriteTable(const QList<QStringList>& rows) {
             try {
                 if (db->InTransaction()) db->Rollback();
             } catch (const std::exception&) {
+                // Skipped on purpose: the rewrite has already failed and is reported as such; a
+                // transaction left open is dropped with the connection.
             }
         }
         return false;
@@ -438,19 +448,19 @@ bool frmCode::RewriteTable(const QList<QStringList>& rows) {
 }
 
 // 确 定: checks every name, then rewrites the selected tab's table from its grid.
-void frmCode::Command4_Click() {
-    FlexGrid* g = CurrentGrid();
+void CodeTableWindow::saveTable() {
+    MSFlexGrid* g = currentGrid();
     const int last = g->Rows() - 1;
     QList<QStringList> rows;
     for (int i = 1; i <= last; ++i) {
         const QString name = g->TextMatrix(i, 1);
         if (name.size() > kMaxName) {
-            ShowMessage(QStringLiteral("第 %1 行名称太长，请更改！").arg(i));
+            showError(QStringLiteral("第 %1 行名称太长，请更改！").arg(i));
             return;
         }
         if (TrimSpaces(name).isEmpty()) {
-            Text1->hide();
-            ShowMessage(QStringLiteral("第 %1 行名称为空或没有回车确认！").arg(i));
+            cellEditor->hide();
+            showError(QStringLiteral("第 %1 行名称为空或没有回车确认！").arg(i));
             return;
         }
         rows.append({g->TextMatrix(i, 0), name});
@@ -458,116 +468,116 @@ void frmCode::Command4_Click() {
     // The grid keeps showing exactly these texts whatever happens to the rows it was filled from.
     for (int r = 0; r <= last; ++r)
         for (int c = 0; c < g->Cols(); ++c) g->SetTextMatrix(r, c, g->TextMatrix(r, c));
-    if (!RewriteTable(rows)) {
-        ShowMessage(QStringLiteral("数据库更新错误！请检查输入的数据是否符合要求！"));
+    if (!rewriteTable(rows)) {
+        showError(QStringLiteral("数据库更新错误！请检查输入的数据是否符合要求！"));
         return;
     }
     g->Refresh();
-    Command4->setEnabled(false);
+    confirmButton->setEnabled(false);
 }
 
-void frmCode::MSFlexGrid_Click(int index) {
+void CodeTableWindow::gridClicked(int index) {
     if (closing_) return;
-    FlexGrid* g = MSFlexGrid[index];
+    MSFlexGrid* g = grids[index];
     if (g->Rows() <= 1) return;
     if (g->Rows() >= 9) g->SetColWidth(1, Fraction(g, kNameColumnScrolled));
     if (g->ColSel() == 0) return;
-    OpenCellEditor();
+    openCellEditor();
 }
 
-void frmCode::MSFlexGrid_KeyPress(int, int& keyAscii) {
+void CodeTableWindow::gridKeyPressed(int, int& keyAscii) {
     if (closing_) return;
     keyAscii = 0;  // the key only opens the editor; it is not typed anywhere
-    OpenCellEditor();
+    openCellEditor();
 }
 
-void frmCode::MSFlexGrid_GotFocus(int) {
+void CodeTableWindow::gridFocused(int) {
     if (closing_) return;
-    if (EditorOpen()) CommitEditor();
+    if (editorOpen()) commitEditor();
 }
 
-void frmCode::MSFlexGrid_LeaveCell(int index) {
+void CodeTableWindow::gridLeftCell(int index) {
     if (closing_) return;
-    MSFlexGrid[index]->SetCellBackColor(kWindowBack);
-    if (EditorOpen()) CommitEditor();
+    grids[index]->SetCellBackColor(kWindowBack);
+    if (editorOpen()) commitEditor();
 }
 
 // Writes the editor's text into the cell it covers and closes it.
-void frmCode::CommitEditor() {
-    FlexGrid* g = CurrentGrid();
+void CodeTableWindow::commitEditor() {
+    MSFlexGrid* g = currentGrid();
     if (editRow_ >= 0 && editRow_ < g->Rows() && editCol_ >= 0 && editCol_ < g->Cols())
-        g->SetTextMatrix(editRow_, editCol_, Text1->text());
-    Text1->hide();
+        g->SetTextMatrix(editRow_, editCol_, cellEditor->text());
+    cellEditor->hide();
 }
 
-void frmCode::OpenCellEditor() {
+void CodeTableWindow::openCellEditor() {
     if (closing_) return;
-    FlexGrid* g = CurrentGrid();
+    MSFlexGrid* g = currentGrid();
     // Only record rows are edited; the header row of an empty table is not a cell to type in.
     if (g->Row() < 1 || g->Row() >= g->Rows()) return;
-    Text1->setFont(Vb::Font(g->FontName(), g->FontSize() - 2));
-    Text1->setText(g->Text());
+    cellEditor->setFont(Vb::Font(g->FontName(), g->FontSize() - 2));
+    cellEditor->setText(g->Text());
     const double left = Vb::Twips(g->x()) + g->CellLeft();
     const double top = Vb::Twips(g->y()) + g->CellTop();
-    Text1->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight()));
+    cellEditor->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight()));
     editRow_ = g->Row();
     editCol_ = g->Col();
-    Text1->show();
-    Text1->raise();
-    Text1->setFocus(Qt::OtherFocusReason);
+    cellEditor->show();
+    cellEditor->raise();
+    cellEditor->setFocus(Qt::OtherFocusReason);
     // A window that is not active gets no focus events; the editor still behaves as focused.
-    if (!isActiveWindow() && !editorHasFocus_) Text1_GotFocus();
-    Command2->setEnabled(true);
-    Command4->setEnabled(true);
+    if (!isActiveWindow() && !editorHasFocus_) editorFocused();
+    deleteButton->setEnabled(true);
+    confirmButton->setEnabled(true);
 }
 
-void frmCode::Text1_GotFocus() {
+void CodeTableWindow::editorFocused() {
     if (closing_) return;
     editorHasFocus_ = true;
-    for (int k = 1; k <= 5; ++k) {
-        MSFlexGrid[k]->SetScrollBars(FlexGrid::ScrollNone);
-        MSFlexGrid[k]->SetColWidth(1, Fraction(MSFlexGrid[k], kNameColumn));
+    for (int k = 1; k <= Tabs; ++k) {
+        grids[k]->SetScrollBars(MSFlexGrid::ScrollNone);
+        grids[k]->SetColWidth(1, Fraction(grids[k], kNameColumn));
     }
-    Text1->resize(Vb::Px(CurrentGrid()->CellWidth()), Text1->height());
+    cellEditor->resize(Vb::Px(currentGrid()->CellWidth()), cellEditor->height());
 }
 
-void frmCode::Text1_LostFocus() {
+void CodeTableWindow::editorLostFocus() {
     if (closing_) return;
     editorHasFocus_ = false;
-    for (int k = 1; k <= 5; ++k) {
-        MSFlexGrid[k]->SetScrollBars(FlexGrid::ScrollBoth);
-        MSFlexGrid[k]->SetColWidth(1, Fraction(MSFlexGrid[k], kNameColumn));
+    for (int k = 1; k <= Tabs; ++k) {
+        grids[k]->SetScrollBars(MSFlexGrid::ScrollBoth);
+        grids[k]->SetColWidth(1, Fraction(grids[k], kNameColumn));
     }
-    CurrentGrid()->setFocus(Qt::OtherFocusReason);
+    currentGrid()->setFocus(Qt::OtherFocusReason);
 }
 
 // Gives the focus to the selected tab's grid; that commits an open editor.
-void frmCode::FocusGrid() {
-    CurrentGrid()->setFocus(Qt::OtherFocusReason);
+void CodeTableWindow::focusGrid() {
+    currentGrid()->setFocus(Qt::OtherFocusReason);
     // Without an active window Qt delivers no focus events: run the steps they would have run.
     if (!isActiveWindow() && editorHasFocus_) {
-        Text1_LostFocus();
-        MSFlexGrid_GotFocus(TableIndex);
+        editorLostFocus();
+        gridFocused(currentTab);
     }
 }
 
-void frmCode::Text1_KeyDown(int keyCode) {
+void CodeTableWindow::editorKeyDown(int keyCode) {
     if (closing_) return;
-    FlexGrid* g = CurrentGrid();
+    MSFlexGrid* g = currentGrid();
     switch (keyCode) {
         case 27:  // Esc: the typing is dropped
-            Text1->hide();
-            FocusGrid();
+            cellEditor->hide();
+            focusGrid();
             break;
         case 13:
-            FocusGrid();
+            focusGrid();
             break;
         case 40:
-            FocusGrid();
+            focusGrid();
             if (g->Row() < g->Rows() - 1) g->SetRow(g->Row() + 1);
             break;
         case 38:
-            FocusGrid();
+            focusGrid();
             if (g->Row() > 1) g->SetRow(g->Row() - 1);
             break;
         default:
@@ -575,24 +585,24 @@ void frmCode::Text1_KeyDown(int keyCode) {
     }
 }
 
-void frmCode::Text1_KeyPress(int& keyAscii) {
+void CodeTableWindow::editorKeyPress(int& keyAscii) {
     if (keyAscii == 13) keyAscii = 0;  // no character and no beep
 }
 
-bool frmCode::eventFilter(QObject* watched, QEvent* event) {
+bool CodeTableWindow::eventFilter(QObject* watched, QEvent* event) {
     if (closing_) return false;
-    if (watched == Text1) {
+    if (watched == cellEditor) {
         switch (event->type()) {
             case QEvent::FocusIn: {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
-                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Text1_GotFocus();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) editorFocused();
                 break;
             }
             case QEvent::FocusOut: {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
                     editorHasFocus_)
-                    Text1_LostFocus();
+                    editorLostFocus();
                 break;
             }
             case QEvent::KeyPress: {
@@ -617,10 +627,10 @@ bool frmCode::eventFilter(QObject* watched, QEvent* event) {
                         break;
                 }
                 if (code == 0) break;
-                Text1_KeyDown(code);
+                editorKeyDown(code);
                 if (code == 13) {
                     int ascii = 13;
-                    Text1_KeyPress(ascii);
+                    editorKeyPress(ascii);
                 }
                 return true;  // handled here; Esc and Enter must not reach the dialog
             }
@@ -631,12 +641,12 @@ bool frmCode::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool frmCode::PreviewKey(QObject* receiver, QKeyEvent* ke) {
+bool CodeTableWindow::previewKey(QObject* receiver, QKeyEvent* ke) {
     if (closing_ || !receiver->isWidgetType() || static_cast<QWidget*>(receiver)->window() != this)
         return false;
     const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
     if (ke->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
-        SelectTab(TableIndex % 5 + 1);
+        selectTab(currentTab % Tabs + 1);
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class AppContext;
 class DataControl;
 class QGroupBox;
 class QKeyEvent;
@@ -19,64 +20,73 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
 
-// The grid type under another name: the window's grid array is called MSFlexGrid.
-using FlexGrid = MSFlexGrid;
-
-class frmCode : public QDialog {
+class CodeTableWindow : public QDialog {
     Q_OBJECT
   public:
-    // The one window: created (and loaded) on first use, deleted by Unload().
-    static frmCode* Instance();
+    // The one window: created (and loaded) with ctx on first use, deleted by Unload().
+    static CodeTableWindow* Instance(AppContext& ctx);
     static bool IsLoaded();
     static void Unload();
 
-    // Table of tab k (1..5): 项目分类, 成果分类, 奖励等级, 奖励部门, 鉴定单位.
+    // The number of tables, one tab each (the catalog's code tables).
+    static constexpr int Tabs = 5;
+    static int TabCount() { return Tabs; }
+    // Table of tab k (1..TabCount()), in the catalog's menu order: 项目分类, 成果分类, 奖励等级,
+    // 奖励部门, 鉴定单位.
     static QString TableOfTab(int k);
     // Tool tip of tab k's grid.
     static QString ToolTipOfTab(int k);
     // The explanation shown in 说明 for a table.
     static QString ExplanationFor(const QString& tableName);
 
-    // Controls; arrays are indexed 1..5 (index 0 unused).
-    QTabBar* tbsOptions = nullptr;
-    FlexGrid* MSFlexGrid[6] = {};
-    DataControl* DataI[6] = {};
-    QLineEdit* Text1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QPlainTextEdit* Text2 = nullptr;
-    QPushButton* Command1 = nullptr;  // 增 加
-    QPushButton* Command2 = nullptr;  // 删 除
-    QPushButton* Command3 = nullptr;  // 取 消
-    QPushButton* Command4 = nullptr;  // 确 定
+    // Controls; arrays are indexed by tab, 1..5 (index 0 unused).
+    QTabBar* tableTabs = nullptr;
+    MSFlexGrid* grids[Tabs + 1] = {};
+    DataControl* sources[Tabs + 1] = {};
+    QLineEdit* cellEditor = nullptr;
+    QGroupBox* explanationFrame = nullptr;
+    QPlainTextEdit* explanationText = nullptr;
+    QPushButton* addButton = nullptr;      // 增 加
+    QPushButton* deleteButton = nullptr;   // 删 除
+    QPushButton* cancelButton = nullptr;   // 取 消
+    QPushButton* confirmButton = nullptr;  // 确 定
 
-    int TableIndex = 1;
-    QString TableName;
+    int currentTab = 1;    // the selected tab, 1..5
+    QString currentTable;  // its table's name
 
     // Selects tab k (1..5) and runs the tab change, also when k is already selected.
-    void SelectTab(int k);
+    void selectTab(int k);
     // The grid of the selected tab.
-    FlexGrid* CurrentGrid() const { return MSFlexGrid[TableIndex]; }
+    MSFlexGrid* currentGrid() const { return grids[currentTab]; }
     // The editor counts as open while it is visible.
-    bool EditorOpen() const;
+    bool editorOpen() const;
 
     // Handlers (public so that tests can drive the window without a real modal loop).
-    void Form_Load();
-    void tbsOptions_Click();
-    void Command1_Click();  // 增 加
-    void Command2_Click();  // 删 除
-    void Command3_Click();  // 取 消
-    void Command4_Click();  // 确 定
-    void MSFlexGrid_Click(int index);
-    void MSFlexGrid_KeyPress(int index, int& keyAscii);
-    void MSFlexGrid_GotFocus(int index);
-    void MSFlexGrid_LeaveCell(int index);
-    void OpenCellEditor();
-    void Text1_GotFocus();
-    void Text1_LostFocus();
-    void Text1_KeyDown(int keyCode);  // 27 Esc, 13 Enter, 38 Up, 40 Down
-    void Text1_KeyPress(int& keyAscii);
+    void load();
+    void showSelectedTab();
+    void addRow();             // 增 加
+    void deleteSelectedRow();  // 删 除
+    void cancel();             // 取 消
+    void saveTable();          // 确 定
+    void gridClicked(int index);
+    void gridKeyPressed(int index, int& keyAscii);
+    void gridFocused(int index);
+    void gridLeftCell(int index);
+    void openCellEditor();
+    void editorFocused();
+    void editorLostFocus();
+    void editorKeyDown(int keyCode);  // 27 Esc, 13 Enter, 38 Up, 40 Down
+    void editorKeyPress(int& keyAscii);
 
-    ~frmCode() override;
+    ~CodeTableWindow() override;
+
+    // Old names (used by tests/safety); removed when callers have moved over. Instance() without a
+    // context opens with Codes::FallbackContext().
+    static CodeTableWindow* Instance();
+    int& TableIndex = currentTab;
+    void SelectTab(int k) { selectTab(k); }
+    MSFlexGrid* CurrentGrid() const { return currentGrid(); }
+    void Command4_Click() { saveTable(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,23 +95,27 @@ class frmCode : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    explicit frmCode(QWidget* parent = nullptr);
-    void BuildControls();
-    void SetupGrid(int k);
-    void ShowHeaderOnly(int k);
-    void FocusGrid();
-    void CommitEditor();
-    void CloseSources();
-    void ShowMessage(const QString& text);
-    bool RewriteTable(const QList<QStringList>& rows);
+    CodeTableWindow(AppContext& ctx, QWidget* parent);
+    void buildControls();
+    void setUpGrid(int k);
+    void showHeaderOnly(int k);
+    void focusGrid();
+    void commitEditor();
+    void closeSources();
+    void showError(const QString& text);
+    bool rewriteTable(const QList<QStringList>& rows);
 
     class KeyPreview;
-    bool PreviewKey(QObject* receiver, QKeyEvent* event);
+    bool previewKey(QObject* receiver, QKeyEvent* event);
 
-    static QPointer<frmCode> instance_;
+    static QPointer<CodeTableWindow> instance_;
+    AppContext& ctx_;
     KeyPreview* keyPreview_ = nullptr;
     int editRow_ = -1;  // the cell the open editor covers
     int editCol_ = -1;
     bool editorHasFocus_ = false;
     bool closing_ = false;
 };
+
+// Old name; removed when callers have moved over.
+using frmCode = CodeTableWindow;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+class AppContext;
 class DataControl;
 class MSFlexGrid;
 class QGroupBox;
@@ -14,50 +15,59 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class FrmSort : public QWidget {
+class SortableTableWindow : public QWidget {
     Q_OBJECT
   public:
     static const QString Caption;    // "科研成果信息排序"
     static const QString UsageText;  // the text of 使用说明
 
-    static FrmSort* Instance();
+    // The one window: created and loaded with ctx on first use; unloading deletes it.
+    static SortableTableWindow* Instance(AppContext& ctx);
     static bool IsLoaded();
     static void Unload();
 
-    QGroupBox* Frame3 = nullptr;
-    QLabel* Label1 = nullptr;
-    MSFlexGrid* MSFlexGrid1 = nullptr;
-    QGroupBox* Frame2 = nullptr;  // 使用说明
-    QPlainTextEdit* Text2 = nullptr;
-    QGroupBox* Frame1 = nullptr;      // 命 令 区
-    QPushButton* Command1 = nullptr;  // 打  印
-    QPushButton* Command2 = nullptr;  // 返  回
-    DataControl* Data1 = nullptr;
+    QGroupBox* gridFrame = nullptr;
+    QLabel* titleLabel = nullptr;
+    MSFlexGrid* grid = nullptr;
+    QGroupBox* usageFrame = nullptr;  // 使用说明
+    QPlainTextEdit* usageBox = nullptr;
+    QGroupBox* commandFrame = nullptr;    // 命 令 区
+    QPushButton* printButton = nullptr;   // 打  印
+    QPushButton* returnButton = nullptr;  // 返  回
+    DataControl* source = nullptr;
 
     // Direction last given to the grid: 0 none yet, 1 ascending, 2 descending (one for the grid).
-    int SortOrder = 0;
+    int sortOrder = 0;
 
-    void Form_Load();
+    void load();
     // Runs every time the window becomes the active window.
-    void Form_Activate();
+    void activated();
     // "序号" in row 0, row count = record count + 1, and 1..n down column 0.
-    void RenumberRows();
-    void MSFlexGrid1_MouseUp(int button, int shift, int x, int y);
-    void Command1_Click();
-    void Command2_Click();
+    void renumberRows();
+    void sortBySelectedColumn(int button, int shift, int x, int y);
+    void exportToSpreadsheet();
+    void returnToMainWindow();
+
+    // The old call without a context (opens with Listing::FallbackContext()); removed when callers
+    // have moved over.
+    static SortableTableWindow* Instance();
 
   protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    FrmSort();
+    explicit SortableTableWindow(AppContext& ctx);
     // Which record each grid row shows (element r for row r, 1..n): follows the sorts, so that the
     // report can read the records straight from the source.
-    void ResetRowRecords();
-    void FollowSort();
+    void resetRowRecords();
+    void followSort();
     std::vector<int> rowRecords_;
-    ~FrmSort() override;
-    void Form_Unload();
-    static QPointer<FrmSort> instance_;
+    ~SortableTableWindow() override;
+    void unload();
+    static QPointer<SortableTableWindow> instance_;
+    AppContext& ctx_;
 };
+
+// Old name; removed when callers have moved over.
+using FrmSort = SortableTableWindow;

@@ -1,8 +1,10 @@
 #include "frmtable.h"
 
+#include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
 #include "listing_common.h"
-#include "modvurn.h"
+#include "modvurn.h"  // SharedDb, until the context keeps the database it opens
 #include "msflexgrid.h"
 #include "openers.h"
 #include "platform.h"
@@ -17,136 +19,138 @@
 
 using Listing::Place;
 
-const QString FrmTable::Caption = QStringLiteral("科研成果信息显示");
-QPointer<FrmTable> FrmTable::instance_;
+const QString SummaryTableWindow::Caption = QStringLiteral("科研成果信息显示");
+QPointer<SummaryTableWindow> SummaryTableWindow::instance_;
 
 namespace {
 constexpr quint32 kNormalBack = 0x80000018;
 constexpr quint32 kHighlightBack = 0x0080C0FF;
 }  // namespace
 
-FrmTable* FrmTable::Instance() {
+SummaryTableWindow* SummaryTableWindow::Instance(AppContext& ctx) {
     if (!instance_) {
-        instance_ = new FrmTable;
-        instance_->Form_Load();
+        instance_ = new SummaryTableWindow(ctx);
+        instance_->load();
     }
     return instance_;
 }
 
-bool FrmTable::IsLoaded() { return !instance_.isNull(); }
+SummaryTableWindow* SummaryTableWindow::Instance() { return Instance(Listing::FallbackContext()); }
 
-void FrmTable::Unload() {
-    if (FrmTable* f = instance_) {
+bool SummaryTableWindow::IsLoaded() { return !instance_.isNull(); }
+
+void SummaryTableWindow::Unload() {
+    if (SummaryTableWindow* f = instance_) {
         instance_ = nullptr;
-        f->Form_Unload();
+        f->unload();
         delete f;
     }
 }
 
-FrmTable::FrmTable() {
+SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     setObjectName(QStringLiteral("FrmTable"));
     setWindowTitle(Caption);
     Listing::SetFixedWindow(this, 12120, 8205);
 
-    Frame3 = new QGroupBox(this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Place(Frame3, 120, 60, 11880, 7200);
+    gridFrame = new QGroupBox(this);
+    gridFrame->setObjectName(QStringLiteral("Frame3"));
+    Place(gridFrame, 120, 60, 11880, 7200);
 
-    Label1 = new QLabel(QStringLiteral("科研成果信息汇总表"), Frame3);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Vb::Font(QStringLiteral("隶书"), 15.75));
-    Label1->setAlignment(Qt::AlignCenter);
-    Vb::SetColors(Label1, 0x8000000F, 0x000000FF);
-    Label1->setAutoFillBackground(false);
-    Place(Label1, 3000, 150, 5880, 420);
+    titleLabel = new QLabel(QStringLiteral("科研成果信息汇总表"), gridFrame);
+    titleLabel->setObjectName(QStringLiteral("Label1"));
+    titleLabel->setFont(Vb::Font(QStringLiteral("隶书"), 15.75));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    Vb::SetColors(titleLabel, 0x8000000F, 0x000000FF);
+    titleLabel->setAutoFillBackground(false);
+    Place(titleLabel, 3000, 150, 5880, 420);
 
-    MSFlexGrid1 = new MSFlexGrid(Frame3);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    Place(MSFlexGrid1, 157, 630, 11565, 6435);
-    ApplyRecordGridDesign(MSFlexGrid1, RecordGridKind::Table);
+    grid = new MSFlexGrid(gridFrame);
+    grid->setObjectName(QStringLiteral("MSFlexGrid1"));
+    Place(grid, 157, 630, 11565, 6435);
+    ApplyRecordGridDesign(grid, RecordGridKind::Table);
 
-    Command1 = new QPushButton(QStringLiteral("打  印"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setToolTip(QStringLiteral("将表中全部记录打印输出到Excel中"));
-    Command1->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
-    Place(Command1, 3480, 7455, 1455, 495);
+    printButton = new QPushButton(QStringLiteral("打  印"), this);
+    printButton->setObjectName(QStringLiteral("Command1"));
+    printButton->setToolTip(QStringLiteral("将表中全部记录打印输出到Excel中"));
+    printButton->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+    Place(printButton, 3480, 7455, 1455, 495);
 
-    Command2 = new QPushButton(QStringLiteral("返  回"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
-    Place(Command2, 7185, 7455, 1455, 495);
+    returnButton = new QPushButton(QStringLiteral("返  回"), this);
+    returnButton->setObjectName(QStringLiteral("Command2"));
+    returnButton->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+    Place(returnButton, 7185, 7455, 1455, 495);
 
-    Data1 = new DataControl(this);
-    Data1->setObjectName(QStringLiteral("Data1"));
-    MSFlexGrid1->SetDataSource(Data1);
+    source = new DataControl(this);
+    source->setObjectName(QStringLiteral("Data1"));
+    grid->SetDataSource(source);
 
-    connect(MSFlexGrid1, &MSFlexGrid::Click, this, &FrmTable::MSFlexGrid1_Click);
-    connect(Command1, &QPushButton::clicked, this, &FrmTable::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &FrmTable::Command2_Click);
+    connect(grid, &MSFlexGrid::Click, this, &SummaryTableWindow::highlightClickedRow);
+    connect(printButton, &QPushButton::clicked, this, &SummaryTableWindow::exportToSpreadsheet);
+    connect(returnButton, &QPushButton::clicked, this, &SummaryTableWindow::returnToMainWindow);
 }
 
-FrmTable::~FrmTable() = default;
+SummaryTableWindow::~SummaryTableWindow() = default;
 
-void FrmTable::Form_Load() {
-    Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息显示"));
+void SummaryTableWindow::load() {
+    Location::Set(ctx_.appTitle() + QStringLiteral("\\信息显示"));
     try {
-        ModVurn::SharedDb = Database::OpenDatabase(ModVurn::DatabasePath());
+        ModVurn::SharedDb = Database::OpenDatabase(ctx_.databasePath());
     } catch (const EngineError&) {
-        // The data source below reports the same failure.
+        // Skipped on purpose: the data source below opens the same file and reports the failure.
     }
-    Data1->SetDatabaseName(ModVurn::DatabasePath());
-    Data1->SetRecordSource(QStringLiteral("科研成果"));
-    if (!Listing::OpenSource(Data1, this)) return;
+    source->SetDatabaseName(ctx_.databasePath());
+    source->SetRecordSource(Catalog::RecordTable);
+    if (!Listing::OpenSource(source, this)) return;
 
-    const int n = Listing::RecordCount(Data1);
+    const int n = Listing::RecordCount(source);
     if (n == 0) return;  // headers only: no "序号", no widths
     // The layout numbers column 0 from 1 to n, as the bound rows need.
-    RecordGridLayout(MSFlexGrid1, n, false);
+    RecordGridLayout(grid, n, false);
 }
 
-void FrmTable::MSFlexGrid1_Click() {
-    MSFlexGrid* g = MSFlexGrid1;
+void SummaryTableWindow::highlightClickedRow() {
+    MSFlexGrid* g = grid;
     const int lastCol = g->Cols() - 1;
     const int firstCol = g->FixedCols();
-    ClickedRow = g->RowSel();
-    if (ClickedRow < g->FixedRows() || ClickedRow >= g->Rows() || lastCol < firstCol) return;
-    if (HighlightedRow == 0 || HighlightedRow >= g->Rows()) HighlightedRow = 1;
+    clickedRow = g->RowSel();
+    if (clickedRow < g->FixedRows() || clickedRow >= g->Rows() || lastCol < firstCol) return;
+    if (highlightedRow == 0 || highlightedRow >= g->Rows()) highlightedRow = 1;
 
     // The old highlight and every row between it and the current row go back to normal.
-    const int current = g->Row() >= g->FixedRows() ? g->Row() : ClickedRow;
+    const int current = g->Row() >= g->FixedRows() ? g->Row() : clickedRow;
     g->SetRow(current);
     g->SetCol(firstCol);
-    g->SetRowSel(HighlightedRow);
+    g->SetRowSel(highlightedRow);
     g->SetColSel(lastCol);
     g->SetCellBackColor(kNormalBack);
 
     // The clicked row alone carries the highlight.
-    g->SetRow(ClickedRow);
+    g->SetRow(clickedRow);
     g->SetCol(firstCol);
-    g->SetRowSel(ClickedRow);
+    g->SetRowSel(clickedRow);
     g->SetColSel(lastCol);
     g->SetCellBackColor(kHighlightBack);
-    HighlightedRow = ClickedRow;
+    highlightedRow = clickedRow;
 }
 
-void FrmTable::Command1_Click() { ExportGridToSpreadsheet(MSFlexGrid1, Data1, this); }
+void SummaryTableWindow::exportToSpreadsheet() { ExportGridToSpreadsheet(ctx_, grid, source, this); }
 
-void FrmTable::Command2_Click() {
-    Location::Set(ModVurn::AppTitle);
+void SummaryTableWindow::returnToMainWindow() {
+    Location::Set(ctx_.appTitle());
     close();
 }
 
-void FrmTable::Form_Unload() {
-    Location::Set(ModVurn::AppTitle);
-    MSFlexGrid1->SetDataSource(nullptr);
-    Data1->Close();
+void SummaryTableWindow::unload() {
+    Location::Set(ctx_.appTitle());
+    grid->SetDataSource(nullptr);
+    source->Close();
 }
 
-void FrmTable::closeEvent(QCloseEvent* e) {
+void SummaryTableWindow::closeEvent(QCloseEvent* e) {
     e->accept();
     if (instance_ == this) {
         instance_ = nullptr;
-        Form_Unload();
+        unload();
         deleteLater();
     }
 }

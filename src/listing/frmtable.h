@@ -5,44 +5,53 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppContext;
 class DataControl;
 class MSFlexGrid;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class FrmTable : public QWidget {
+class SummaryTableWindow : public QWidget {
     Q_OBJECT
   public:
     static const QString Caption;  // "科研成果信息显示"
 
-    // The one window: created and loaded on first use; unloading deletes it.
-    static FrmTable* Instance();
+    // The one window: created and loaded with ctx on first use; unloading deletes it.
+    static SummaryTableWindow* Instance(AppContext& ctx);
     static bool IsLoaded();
     static void Unload();
 
-    QGroupBox* Frame3 = nullptr;
-    QLabel* Label1 = nullptr;
-    MSFlexGrid* MSFlexGrid1 = nullptr;
-    QPushButton* Command1 = nullptr;  // 打  印
-    QPushButton* Command2 = nullptr;  // 返  回
-    DataControl* Data1 = nullptr;
+    QGroupBox* gridFrame = nullptr;
+    QLabel* titleLabel = nullptr;
+    MSFlexGrid* grid = nullptr;
+    QPushButton* printButton = nullptr;   // 打  印
+    QPushButton* returnButton = nullptr;  // 返  回
+    DataControl* source = nullptr;
 
     // The row that carries the highlight (0 until the first click) and the row just clicked.
-    int HighlightedRow = 0;
-    int ClickedRow = 0;
+    int highlightedRow = 0;
+    int clickedRow = 0;
 
-    void Form_Load();
-    void MSFlexGrid1_Click();
-    void Command1_Click();
-    void Command2_Click();
+    void load();
+    void highlightClickedRow();
+    void exportToSpreadsheet();
+    void returnToMainWindow();
+
+    // The old call without a context (opens with Listing::FallbackContext()); removed when callers
+    // have moved over.
+    static SummaryTableWindow* Instance();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    FrmTable();
-    ~FrmTable() override;
-    void Form_Unload();
-    static QPointer<FrmTable> instance_;
+    explicit SummaryTableWindow(AppContext& ctx);
+    ~SummaryTableWindow() override;
+    void unload();
+    static QPointer<SummaryTableWindow> instance_;
+    AppContext& ctx_;
 };
+
+// Old name; removed when callers have moved over.
+using FrmTable = SummaryTableWindow;

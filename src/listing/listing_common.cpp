@@ -1,7 +1,9 @@
 #include "listing_common.h"
 
+#include "appcontext.h"
 #include "engine.h"
 #include "platform.h"
+#include "useraction.h"
 #include "vb.h"
 
 #include <QGuiApplication>
@@ -30,7 +32,7 @@ bool OpenSource(DataControl* data, QWidget* owner) {
         return true;
     } catch (const EngineError& e) {
         data->Close();
-        MsgBox(e.description(), MsgIcon::Critical, owner->windowTitle(), owner);
+        ShowEngineError(e, owner->windowTitle(), owner);
         return false;
     }
 }
@@ -41,8 +43,13 @@ int RecordCount(DataControl* data) {
     try {
         return rs->RecordCount();
     } catch (const EngineError&) {
-        return 0;
+        return 0;  // a source that cannot count its records shows none
     }
+}
+
+AppContext& FallbackContext() {
+    static AppContext own;
+    return own;
 }
 
 }  // namespace Listing

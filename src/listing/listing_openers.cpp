@@ -6,9 +6,9 @@
 
 namespace Listing {
 namespace {
-template <class Form>
-void showForm(int) {
-    Form* f = Form::Instance();
+template <class Window>
+void showWindow(AppContext& ctx) {
+    Window* f = Window::Instance(ctx);
     f->show();
     f->raise();
     f->activateWindow();
@@ -16,8 +16,9 @@ void showForm(int) {
 }  // namespace
 
 void RegisterOpeners(AppContext& ctx) {
-    (void)ctx;
-    Openers::Register(QString::fromLatin1(Openers::Display), showForm<FrmTable>);
-    Openers::Register(QString::fromLatin1(Openers::Sort), showForm<FrmSort>);
+    Openers::Register(QString::fromLatin1(Openers::Display),
+                      [&ctx](int) { showWindow<SummaryTableWindow>(ctx); });
+    Openers::Register(QString::fromLatin1(Openers::Sort),
+                      [&ctx](int) { showWindow<SortableTableWindow>(ctx); });
 }
 }  // namespace Listing

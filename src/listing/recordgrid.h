@@ -1,5 +1,5 @@
-// The layout of the record grids: the summary table (FrmTable), the sortable table (FrmSort) and
-// the query window (FrmQuery) list the records of 科研成果 in the same way.
+// The layout of the record grids: the summary table (SummaryTableWindow), the sortable table
+// (SortableTableWindow) and the query window (FrmQuery) list the records of 科研成果 in the same way.
 //
 // Use: bind the grid to its DataControl, call ApplyRecordGridDesign once when the window is built,
 // and RecordGridLayout each time the grid has been filled with n records.

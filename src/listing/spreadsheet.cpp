@@ -1,9 +1,12 @@
 #include "spreadsheet.h"
 
+#include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
-#include "modvurn.h"
+#include "listing_common.h"
 #include "msflexgrid.h"
 #include "platform.h"
+#include "useraction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +27,8 @@
 namespace Spreadsheet {
 namespace {
 
-const QString kSummaryHeader = QStringLiteral("成果简介");
+// The memo column's text is not sent: its header is the column's name.
+const QString& kSummaryHeader = Catalog::MemoColumn;
 constexpr int kMaxCellChars = 32767;  // the most a spreadsheet cell holds
 constexpr double kMaxColWidth = 255;
 constexpr int kProgressStep = 500;
@@ -128,7 +132,8 @@ bool SheetIsComplete(const QString& path) {
 }
 
 QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime& stamp, QString* error) {
-    const QString base = QStringLiteral("科研成果表_") + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString base =
+        Catalog::RecordTable + QStringLiteral("表_") + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QDir dir(folder);
     if (!QFileInfo(folder).isDir()) {
         *error = writeFailedText(folder);
@@ -320,6 +325,11 @@ class ReorderedReader {
 
 QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
                                 const std::vector<int>* rowRecords) {
+    return ExportGridToSpreadsheet(Listing::FallbackContext(), grid, data, owner, rowRecords);
+}
+
+QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* data, QWidget* owner,
+                                const std::vector<int>* rowRecords) {
     const QString caption = owner ? owner->windowTitle() : QString();
     Recordset* rs = data ? data->recordset() : nullptr;
     if (!grid) return {};
@@ -333,7 +343,7 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
         n = rs->RecordCount();
         fieldCount = rs->FieldCount();
     } catch (const EngineError& e) {
-        MsgBox(e.description(), MsgIcon::Critical, caption, owner);
+        ShowEngineError(e, caption, owner);
         return {};
     }
     n = std::min(n, grid->Rows() - 1);
@@ -350,13 +360,13 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
             if (reordered->fits(n)) {
                 std::vector<bool> skip(size_t(std::max(fieldCount, 0)), false);
                 for (int f = 0; f < fieldCount; ++f)
-                    skip[size_t(f)] = grid->TextMatrix(0, f + 1).trimmed() == QStringLiteral("成果简介");
+                    skip[size_t(f)] = grid->TextMatrix(0, f + 1).trimmed() == Catalog::MemoColumn;
                 reordered->load(skip);
             } else {
                 reordered.reset();
             }
         } catch (const EngineError& e) {
-            MsgBox(e.description(), MsgIcon::Critical, caption, owner);
+            ShowEngineError(e, caption, owner);
             return {};
         }
     }
@@ -364,8 +374,8 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
         sheet.text = [&reordered](int r, int c) { return reordered->text(r, c); };
     else
         sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
-    sheet.title = Spreadsheet::ReportTitle(ModVurn::AppTitle);
-    sheet.infoLine = Spreadsheet::InfoLine(ModVurn::UnitName, platform().Now().date(), ModVurn::UserName);
+    sheet.title = Spreadsheet::ReportTitle(ctx.appTitle());
+    sheet.infoLine = Spreadsheet::InfoLine(ctx.unitName(), platform().Now().date(), ctx.userName());
 
     // Long reports show their progress and can be cancelled; the dialog is modal, so nothing else
     // in the program changes the grid meanwhile.
@@ -386,7 +396,7 @@ QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* ow
     try {
         path = Spreadsheet::WriteWorkbook(sheet, QDir::tempPath(), platform().Now(), &error);
     } catch (const EngineError& e) {
-        error = e.description();
+        error = EngineErrorMessage(e);
     }
     progress.reset();
 

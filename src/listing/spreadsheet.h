@@ -8,9 +8,9 @@
 //   row 3, column 2   "获奖单位：<unit>", 30 blanks, "制表日期：YYYY年MM月DD日", 10 blanks, "制表人：<user>"
 //   row 4             "序号" and the grid's header texts (黑体, bold)
 //   rows 5..n + 4     the row number 1..n, then the grid's cell texts top to bottom
-// The column headed "成果简介" stays empty in every row. Rows 4..n + 4, columns 1..F − 1 (F = the
-// data source's field count) carry thin borders and are centred. Every cell is size 8 unless said
-// otherwise, every value is written as text (never as a formula), the page is A4 landscape, and
+// The column headed with the memo column's name (成果简介) stays empty in every row. Rows 4..n + 4,
+// columns 1..F − 1 (F = the data source's field count) carry thin borders and are centred. Every cell is size
+// 8 unless said otherwise, every value is written as text (never as a formula), the page is A4 landscape, and
 // each column is as wide as its longest text (title and information line not counted).
 #pragma once
 
@@ -19,11 +19,13 @@
 #include <functional>
 #include <vector>
 
+class AppContext;
 class MSFlexGrid;
 class DataControl;
 class QWidget;
 
-// Runs the report over a window's grid and its data source. Nothing is created when the source has
+// Runs the report over a window's grid and its data source; the title and the information line are
+// made from ctx (title, unit and user names). Nothing is created when the source has
 // no current record (an empty table or result). Failures (the temporary folder cannot be written,
 // no application opens the file, the records cannot be read) are shown in a message box titled with
 // the owner's caption; no partial file is left behind. Leaves the grid's current cell on its last
@@ -33,6 +35,10 @@ class QWidget;
 // record (0-based, in the source's order) that grid row i shows, for i = 1..n. The bound cells are
 // then read from the source in batches instead of through the grid, whose page cache suits rows in
 // the source's order; the texts are the same.
+QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* data, QWidget* owner,
+                                const std::vector<int>* rowRecords = nullptr);
+// The old call without a context (uses Listing::FallbackContext()); removed when callers have
+// moved over.
 QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
                                 const std::vector<int>* rowRecords = nullptr);
 

@@ -25,31 +25,31 @@
 namespace {
 const QString kUpdateError = QStringLiteral("数据库更新错误！请检查输入的数据是否符合要求！");
 
-frmCode* OpenForm(int tab) {
-    frmCode::Unload();
-    frmCode* f = frmCode::Instance();
-    f->SelectTab(tab);
+CodeTableWindow* OpenForm(AppContext& ctx, int tab) {
+    CodeTableWindow::Unload();
+    CodeTableWindow* f = CodeTableWindow::Instance(ctx);
+    f->selectTab(tab);
     f->show();
     f->activateWindow();
     if (!QTest::qWaitForWindowActive(f)) qWarning("code table window did not become active");
     return f;
 }
 
-QStringList GridColumn(const FlexGrid* g, int col) {
+QStringList GridColumn(const MSFlexGrid* g, int col) {
     QStringList out;
     for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
     return out;
 }
 
-QList<QStringList> GridRows(const FlexGrid* g) {
+QList<QStringList> GridRows(const MSFlexGrid* g) {
     QList<QStringList> out;
     for (int r = 0; r < g->Rows(); ++r) out << QStringList{g->TextMatrix(r, 0), g->TextMatrix(r, 1)};
     return out;
 }
 
 // A real mouse click on a cell of the selected tab's grid (the grid has no fixed column).
-void ClickCell(frmCode* f, int row, int col) {
-    FlexGrid* g = f->CurrentGrid();
+void ClickCell(CodeTableWindow* f, int row, int col) {
+    MSFlexGrid* g = f->currentGrid();
     const QRect rect = g->visualRect(g->model()->index(row - 1, col));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -65,12 +65,12 @@ void TypeText(QWidget* w, const QString& text) {
 }
 
 // Opens the editor on a name cell, replaces its text and confirms with Enter.
-void TypeName(frmCode* f, int row, const QString& text) {
+void TypeName(CodeTableWindow* f, int row, const QString& text) {
     ClickCell(f, row, 1);
-    f->Text1->selectAll();
-    f->Text1->del();
-    TypeText(f->Text1, text);
-    QTest::keyClick(f->Text1, Qt::Key_Return);
+    f->cellEditor->selectAll();
+    f->cellEditor->del();
+    TypeText(f->cellEditor, text);
+    QTest::keyClick(f->cellEditor, Qt::Key_Return);
 }
 
 void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
@@ -83,7 +83,7 @@ bool Exec(sqlite3* h, const char* sql) {
 class TestFrmCode : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup() { frmCode::Unload(); }
+    void cleanup() { CodeTableWindow::Unload(); }
 
     void opensOnTabFromMenu_data();
     void opensOnTabFromMenu();
@@ -150,18 +150,18 @@ void TestFrmCode::opensOnTabFromMenu() {
         QString name, location, visibleGrids, text2;
         QList<QStringList> rows;
         QTimer::singleShot(0, [&] {
-            frmCode* f = frmCode::Instance();
+            CodeTableWindow* f = CodeTableWindow::Instance(data.ctx());
             modal = f->isModal() && f->isVisible();
             parent = f->parentWidget();
-            index = f->TableIndex;
-            name = f->TableName;
+            index = f->currentTab;
+            name = f->currentTable;
             location = main->Panel[0]->text();
             for (int k = 1; k <= 5; ++k)
-                if (f->MSFlexGrid[k]->isVisible()) visibleGrids += f->MSFlexGrid[k]->objectName();
-            text2 = f->Text2->toPlainText();
-            rows = GridRows(f->CurrentGrid());
-            Click(f->Command1);  // an edit that 取 消 drops
-            Click(f->Command3);
+                if (f->grids[k]->isVisible()) visibleGrids += f->grids[k]->objectName();
+            text2 = f->explanationText->toPlainText();
+            rows = GridRows(f->currentGrid());
+            Click(f->addButton);  // an edit that 取 消 drops
+            Click(f->cancelButton);
         });
         if (item > 0)
             main->M_I_B[item - 1]->trigger();
@@ -177,7 +177,7 @@ void TestFrmCode::opensOnTabFromMenu() {
         QCOMPARE(visibleGrids, QStringLiteral("MSFlexGrid(%1)").arg(tab));
         QCOMPARE(rows, (QList<QStringList>{{"编号", table}, {"1", "甲"}, {"2", "乙"}}));
         QVERIFY(text2.startsWith("    “编号”由系统自动生成；“" + table + "”不能为空"));
-        QVERIFY(!frmCode::IsLoaded());
+        QVERIFY(!CodeTableWindow::IsLoaded());
     }
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.count(table), 2);
@@ -188,9 +188,9 @@ void TestFrmCode::opensOnTabFromMenu() {
 void TestFrmCode::loadsControlsAsDesigned() {
     FakePlatform fake;
     TestDataDir data;
-    frmCode* f = OpenForm(1);
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
     QCOMPARE(f->windowTitle(), QString(40, ' ') + "编   码   维   护");
-    QCOMPARE(f->Text2->toPlainText(),
+    QCOMPARE(f->explanationText->toPlainText(),
              QStringLiteral(
                  "    “编号”由系统自动生成；“项目分类”不能为空，即鼠标点击“增加”键后，再点击增加的单元格"
                  "（最后一行）进行输入或修改，输入或修改完后回车确认；要删除某一“项目分类”，鼠标需选择这一"
@@ -199,47 +199,47 @@ void TestFrmCode::loadsControlsAsDesigned() {
     const QStringList tips = {"项目分类限于10个汉字或其它字符。", "成果分类限于15个汉字或其它字符。",
                               "奖励等级限于10个汉字或其它字符。", "奖励部门限于10个汉字或其它字符。",
                               "鉴定单位限于10个汉字或其它字符。"};
-    QCOMPARE(f->tbsOptions->count(), 5);
+    QCOMPARE(f->tableTabs->count(), 5);
     for (int k = 1; k <= 5; ++k) {
-        FlexGrid* g = f->MSFlexGrid[k];
+        MSFlexGrid* g = f->grids[k];
         QCOMPARE(g->toolTip(), tips[k - 1]);
-        QCOMPARE(g->geometry(), f->MSFlexGrid[1]->geometry());
+        QCOMPARE(g->geometry(), f->grids[1]->geometry());
         QCOMPARE(g->ColWidth(0), Vb::RoundHalfEven(g->Width() * 0.12));
         QCOMPARE(g->ColWidth(1), Vb::RoundHalfEven(g->Width() * 0.865));
         QCOMPARE(g->ColAlignment(0), 3);
         QCOMPARE(g->ColAlignment(1), 3);
         QCOMPARE(g->Rows(), 1);  // empty table: the header only
         QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("编号"));
-        QCOMPARE(g->TextMatrix(0, 1), f->tbsOptions->tabText(k - 1));
-        QCOMPARE(f->tbsOptions->tabData(k - 1).toString(), QStringLiteral("Group%1").arg(k));
+        QCOMPARE(g->TextMatrix(0, 1), f->tableTabs->tabText(k - 1));
+        QCOMPARE(f->tableTabs->tabData(k - 1).toString(), QStringLiteral("Group%1").arg(k));
     }
-    QCOMPARE(f->Text1->maxLength(), 10);
-    QVERIFY(!f->Text1->isVisible());
-    QCOMPARE(f->Command1->text(), QStringLiteral("增 加"));
-    QCOMPARE(f->Command2->text(), QStringLiteral("删 除"));
-    QCOMPARE(f->Command4->text(), QStringLiteral("确 定"));
-    QCOMPARE(f->Command3->text(), QStringLiteral("取 消"));
-    QCOMPARE(f->Command1->toolTip(), QStringLiteral("增加编码"));
-    QCOMPARE(f->Command2->toolTip(), QStringLiteral("删除编码"));
-    QCOMPARE(f->Command4->toolTip(), QStringLiteral("确认编码"));
-    QVERIFY(f->Command1->isEnabled());
-    QVERIFY(!f->Command2->isEnabled());
-    QVERIFY(!f->Command4->isEnabled());
+    QCOMPARE(f->cellEditor->maxLength(), 10);
+    QVERIFY(!f->cellEditor->isVisible());
+    QCOMPARE(f->addButton->text(), QStringLiteral("增 加"));
+    QCOMPARE(f->deleteButton->text(), QStringLiteral("删 除"));
+    QCOMPARE(f->confirmButton->text(), QStringLiteral("确 定"));
+    QCOMPARE(f->cancelButton->text(), QStringLiteral("取 消"));
+    QCOMPARE(f->addButton->toolTip(), QStringLiteral("增加编码"));
+    QCOMPARE(f->deleteButton->toolTip(), QStringLiteral("删除编码"));
+    QCOMPARE(f->confirmButton->toolTip(), QStringLiteral("确认编码"));
+    QVERIFY(f->addButton->isEnabled());
+    QVERIFY(!f->deleteButton->isEnabled());
+    QVERIFY(!f->confirmButton->isEnabled());
     QVERIFY(fake.messages.isEmpty());
 }
 
 void TestFrmCode::addToEmptyTable() {
     FakePlatform fake;
     TestDataDir data;
-    frmCode* f = OpenForm(3);
-    f->CurrentGrid()->setFocus();
-    QTest::keyClick(f->CurrentGrid(), Qt::Key_A);  // the header row is not edited
-    QVERIFY(!f->EditorOpen());
-    QVERIFY(!f->Command4->isEnabled());
-    Click(f->Command1);
-    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "奖励等级"}, {"001", ""}}));
-    QVERIFY(f->Command4->isEnabled());
-    QVERIFY(!f->Command2->isEnabled());
+    CodeTableWindow* f = OpenForm(data.ctx(), 3);
+    f->currentGrid()->setFocus();
+    QTest::keyClick(f->currentGrid(), Qt::Key_A);  // the header row is not edited
+    QVERIFY(!f->editorOpen());
+    QVERIFY(!f->confirmButton->isEnabled());
+    Click(f->addButton);
+    QCOMPARE(GridRows(f->currentGrid()), (QList<QStringList>{{"编号", "奖励等级"}, {"001", ""}}));
+    QVERIFY(f->confirmButton->isEnabled());
+    QVERIFY(!f->deleteButton->isEnabled());
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.count("奖励等级"), 0);  // nothing written before 确 定
 }
@@ -248,17 +248,17 @@ void TestFrmCode::addAfterStoredRowsAndConfirm() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙"});
-    frmCode* f = OpenForm(1);
-    FlexGrid* g = f->CurrentGrid();
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    MSFlexGrid* g = f->currentGrid();
     QCOMPARE(GridColumn(g, 0), (QStringList{"1", "2"}));
-    Click(f->Command1);
+    Click(f->addButton);
     QCOMPARE(g->TextMatrix(3, 0), QStringLiteral("003"));
     TypeName(f, 3, "丙");
-    Click(f->Command4);
+    Click(f->confirmButton);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3"}));
     QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙"}));
-    QVERIFY(!f->Command4->isEnabled());
+    QVERIFY(!f->confirmButton->isEnabled());
     // The grid keeps what it showed.
     QCOMPARE(GridColumn(g, 0), (QStringList{"1", "2", "003"}));
     QCOMPARE(GridColumn(g, 1), (QStringList{"甲", "乙", "丙"}));
@@ -275,16 +275,16 @@ void TestFrmCode::addRefusedWhileNameBlank() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("奖励部门", {"甲"});
-    frmCode* f = OpenForm(4);
-    Click(f->Command1);
+    CodeTableWindow* f = OpenForm(data.ctx(), 4);
+    Click(f->addButton);
     if (!typed.isNull()) TypeName(f, 2, typed);
-    const auto before = GridRows(f->CurrentGrid());
-    Click(f->Command1);
+    const auto before = GridRows(f->currentGrid());
+    Click(f->addButton);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].text, QStringLiteral("已有空单元格！请用鼠标双击空的单元格进行输入或修改！"));
     QCOMPARE(fake.messages[0].title, QStringLiteral("奖励部门维护"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
-    QCOMPARE(GridRows(f->CurrentGrid()), before);
+    QCOMPARE(GridRows(f->currentGrid()), before);
 }
 
 void TestFrmCode::deleteRow_data() {
@@ -305,19 +305,19 @@ void TestFrmCode::deleteRow() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("成果分类", {"甲", "乙", "丙"});
-    frmCode* f = OpenForm(2);
-    QVERIFY(!f->Command2->isEnabled());
+    CodeTableWindow* f = OpenForm(data.ctx(), 2);
+    QVERIFY(!f->deleteButton->isEnabled());
     ClickCell(f, row, 1);  // opening the editor enables 删 除
-    QVERIFY(f->EditorOpen());
-    QVERIFY(f->Command2->isEnabled());
-    Click(f->Command2);
-    QCOMPARE(GridColumn(f->CurrentGrid(), 0), numbers);
-    QCOMPARE(GridColumn(f->CurrentGrid(), 1), names);
-    QVERIFY(!f->EditorOpen());
-    QVERIFY(!f->Command2->isEnabled());
-    QVERIFY(f->Command4->isEnabled());
+    QVERIFY(f->editorOpen());
+    QVERIFY(f->deleteButton->isEnabled());
+    Click(f->deleteButton);
+    QCOMPARE(GridColumn(f->currentGrid(), 0), numbers);
+    QCOMPARE(GridColumn(f->currentGrid(), 1), names);
+    QVERIFY(!f->editorOpen());
+    QVERIFY(!f->deleteButton->isEnabled());
+    QVERIFY(f->confirmButton->isEnabled());
     QCOMPARE(data.count("成果分类"), 3);  // written only by 确 定
-    Click(f->Command4);
+    Click(f->confirmButton);
     QCOMPARE(data.column("成果分类", "成果分类"), names);
     QVERIFY(fake.messages.isEmpty());
 }
@@ -345,29 +345,29 @@ void TestFrmCode::confirmChecksNames() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("鉴定单位", stored);
-    frmCode* f = OpenForm(5);
+    CodeTableWindow* f = OpenForm(data.ctx(), 5);
     if (!typedInNewRow.isNull()) {
-        Click(f->Command1);
-        if (!typedInNewRow.isEmpty()) TypeName(f, f->CurrentGrid()->Rows() - 1, typedInNewRow);
+        Click(f->addButton);
+        if (!typedInNewRow.isEmpty()) TypeName(f, f->currentGrid()->Rows() - 1, typedInNewRow);
     } else {
         ClickCell(f, 1, 1);  // open and leave the editor: 确 定 becomes enabled
-        QTest::keyClick(f->Text1, Qt::Key_Escape);
+        QTest::keyClick(f->cellEditor, Qt::Key_Escape);
     }
-    QVERIFY(f->Command4->isEnabled());
-    const auto before = GridRows(f->CurrentGrid());
-    Click(f->Command4);
+    QVERIFY(f->confirmButton->isEnabled());
+    const auto before = GridRows(f->currentGrid());
+    Click(f->confirmButton);
     QCOMPARE(data.column("鉴定单位", "鉴定单位"), stored);
-    QCOMPARE(GridRows(f->CurrentGrid()), before);
+    QCOMPARE(GridRows(f->currentGrid()), before);
     if (message.isEmpty()) {
         QVERIFY(fake.messages.isEmpty());
-        QVERIFY(!f->Command4->isEnabled());
+        QVERIFY(!f->confirmButton->isEnabled());
     } else {
         QCOMPARE(fake.messages.size(), 1);
         QCOMPARE(fake.messages[0].text, message);
         QCOMPARE(fake.messages[0].title, QStringLiteral("鉴定单位维护"));
         QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
-        QVERIFY(f->Command4->isEnabled());
-        QVERIFY(!f->EditorOpen());
+        QVERIFY(f->confirmButton->isEnabled());
+        QVERIFY(!f->editorOpen());
     }
 }
 
@@ -388,9 +388,9 @@ void TestFrmCode::failedRewriteKeepsTable() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙", "丙"});
-    frmCode* f = OpenForm(1);
-    FlexGrid* g = f->CurrentGrid();
-    sqlite3* h = f->DataI[1]->recordset()->database()->handle();
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    MSFlexGrid* g = f->currentGrid();
+    sqlite3* h = f->sources[1]->recordset()->database()->handle();
     switch (fault) {
         case Fault::NameWiderThanColumn:  // 12 characters in a 10-character column
             g->SetTextMatrix(3, 1, QStringLiteral("一二三四五六七八九十一二"));
@@ -400,25 +400,25 @@ void TestFrmCode::failedRewriteKeepsTable() {
             g->SetCol(0);
             g->setFocus();
             QTest::keyClick(g, Qt::Key_5);
-            f->Text1->selectAll();
-            TypeText(f->Text1, "12345");
-            QTest::keyClick(f->Text1, Qt::Key_Return);
+            f->cellEditor->selectAll();
+            TypeText(f->cellEditor, "12345");
+            QTest::keyClick(f->cellEditor, Qt::Key_Return);
             break;
         case Fault::ReadOnlyDatabase:
             QVERIFY(Exec(h, "PRAGMA query_only=1"));
             break;
     }
-    Click(f->Command1);
+    Click(f->addButton);
     TypeName(f, 4, "丁");
     const auto before = GridRows(g);
-    Click(f->Command4);
+    Click(f->confirmButton);
     QCOMPARE(fake.texts(), QStringList{kUpdateError});
     QCOMPARE(fake.messages[0].title, QStringLiteral("项目分类维护"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3"}));
     QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙"}));
     QCOMPARE(GridRows(g), before);
-    QVERIFY(f->Command4->isEnabled());
+    QVERIFY(f->confirmButton->isEnabled());
 
     // Mended, the same window writes the table.
     switch (fault) {
@@ -432,7 +432,7 @@ void TestFrmCode::failedRewriteKeepsTable() {
             QVERIFY(Exec(h, "PRAGMA query_only=0"));
             break;
     }
-    Click(f->Command4);
+    Click(f->confirmButton);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(data.column("项目分类", "编号"), (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙", "丁"}));
@@ -441,22 +441,22 @@ void TestFrmCode::failedRewriteKeepsTable() {
 void TestFrmCode::editsKeptPerTab() {
     FakePlatform fake;
     TestDataDir data;
-    frmCode* f = OpenForm(1);
-    Click(f->Command1);
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    Click(f->addButton);
     TypeName(f, 1, "甲");
-    QTest::keyClick(f->CurrentGrid(), Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(f->TableIndex, 2);
-    Click(f->Command1);
+    QTest::keyClick(f->currentGrid(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(f->currentTab, 2);
+    Click(f->addButton);
     TypeName(f, 1, "乙");
-    Click(f->Command4);
+    Click(f->confirmButton);
     QCOMPARE(data.column("成果分类", "成果分类"), QStringList{"乙"});
     QCOMPARE(data.count("项目分类"), 0);
     // Back on tab 1 by a click on its tab: its edit is still in its grid.
-    QTest::mouseClick(f->tbsOptions, Qt::LeftButton, {}, f->tbsOptions->tabRect(0).center());
-    QCOMPARE(f->TableIndex, 1);
-    QVERIFY(f->MSFlexGrid[1]->isVisible());
-    QVERIFY(!f->MSFlexGrid[2]->isVisible());
-    QCOMPARE(GridRows(f->MSFlexGrid[1]), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
+    QTest::mouseClick(f->tableTabs, Qt::LeftButton, {}, f->tableTabs->tabRect(0).center());
+    QCOMPARE(f->currentTab, 1);
+    QVERIFY(f->grids[1]->isVisible());
+    QVERIFY(!f->grids[2]->isVisible());
+    QCOMPARE(GridRows(f->grids[1]), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
     QVERIFY(fake.messages.isEmpty());
 }
 
@@ -477,13 +477,13 @@ void TestFrmCode::ctrlTabSelectsNextTab() {
     QFETCH(int, to);
     FakePlatform fake;
     TestDataDir data;
-    frmCode* f = OpenForm(from);
-    f->Command1->setFocus();
-    QTest::keyClick(f->Command1, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(f->TableIndex, to);
-    QCOMPARE(f->TableName, f->tbsOptions->tabText(to - 1));
-    QVERIFY(f->MSFlexGrid[to]->isVisible());
-    QVERIFY(f->Text2->toPlainText().contains("要删除某一“" + f->TableName + "”"));
+    CodeTableWindow* f = OpenForm(data.ctx(), from);
+    f->addButton->setFocus();
+    QTest::keyClick(f->addButton, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f->currentTab, to);
+    QCOMPARE(f->currentTable, f->tableTabs->tabText(to - 1));
+    QVERIFY(f->grids[to]->isVisible());
+    QVERIFY(f->explanationText->toPlainText().contains("要删除某一“" + f->currentTable + "”"));
 }
 
 void TestFrmCode::cancelWritesNothing_data() {
@@ -497,19 +497,19 @@ void TestFrmCode::cancelWritesNothing() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲"});
-    frmCode* f = OpenForm(1);
-    Click(f->Command1);
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    Click(f->addButton);
     TypeName(f, 2, "乙");
-    f->SelectTab(2);
-    Click(f->Command1);
+    f->selectTab(2);
+    Click(f->addButton);
     TypeName(f, 1, "丙");
     if (closeRequest)
         QVERIFY(f->close());
     else
-        Click(f->Command3);
+        Click(f->cancelButton);
     QVERIFY(!f->isVisible());
     QCOMPARE(f->result(), int(QDialog::Rejected));
-    for (int k = 1; k <= 5; ++k) QVERIFY(f->DataI[k]->recordset() == nullptr);
+    for (int k = 1; k <= 5; ++k) QVERIFY(f->sources[k]->recordset() == nullptr);
     QCOMPARE(data.column("项目分类", "项目分类"), QStringList{"甲"});
     QCOMPARE(data.count("成果分类"), 0);
     QVERIFY(fake.messages.isEmpty());
@@ -537,19 +537,19 @@ void TestFrmCode::editorKeys() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("奖励等级", {"甲", "乙", "丙"});
-    frmCode* f = OpenForm(3);
-    FlexGrid* g = f->CurrentGrid();
+    CodeTableWindow* f = OpenForm(data.ctx(), 3);
+    MSFlexGrid* g = f->currentGrid();
     ClickCell(f, row, 1);
-    QVERIFY(f->EditorOpen());
-    f->Text1->selectAll();
-    TypeText(f->Text1, "戊");
-    QTest::keyClick(f->Text1, Qt::Key(key));
-    QVERIFY(!f->EditorOpen());
+    QVERIFY(f->editorOpen());
+    f->cellEditor->selectAll();
+    TypeText(f->cellEditor, "戊");
+    QTest::keyClick(f->cellEditor, Qt::Key(key));
+    QVERIFY(!f->editorOpen());
     QVERIFY(f->isVisible());  // neither Esc nor Enter closes the window
     QCOMPARE(g->TextMatrix(row, 1), cell);
     QCOMPARE(g->Row(), rowAfter);
     QVERIFY(g->hasFocus());
-    for (int k = 1; k <= 5; ++k) QCOMPARE(f->MSFlexGrid[k]->ScrollBars(), 3);
+    for (int k = 1; k <= 5; ++k) QCOMPARE(f->grids[k]->ScrollBars(), 3);
     QCOMPARE(data.column("奖励等级", "奖励等级"), (QStringList{"甲", "乙", "丙"}));
 }
 
@@ -557,42 +557,42 @@ void TestFrmCode::editorLaidOverCell() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛"});  // 9 grid rows
-    frmCode* f = OpenForm(1);
-    FlexGrid* g = f->CurrentGrid();
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    MSFlexGrid* g = f->currentGrid();
     const int wide = Vb::RoundHalfEven(g->Width() * 0.865);
     const int narrow = Vb::RoundHalfEven(g->Width() * 0.825);
 
     ClickCell(f, 2, 0);  // a 编号 cell: no editor, but room for the scroll bar
-    QVERIFY(!f->EditorOpen());
+    QVERIFY(!f->editorOpen());
     QCOMPARE(g->ColWidth(1), narrow);
-    QVERIFY(!f->Command2->isEnabled());
+    QVERIFY(!f->deleteButton->isEnabled());
 
     ClickCell(f, 2, 1);
-    QVERIFY(f->EditorOpen());
-    QVERIFY(f->Text1->hasFocus());
-    QCOMPARE(f->Text1->text(), QStringLiteral("乙"));
-    QCOMPARE(f->Text1->font().pointSizeF(), g->FontSize() - 2);
-    QCOMPARE(f->Text1->font().family(), g->FontName());
-    QCOMPARE(f->Text1->pos(),
+    QVERIFY(f->editorOpen());
+    QVERIFY(f->cellEditor->hasFocus());
+    QCOMPARE(f->cellEditor->text(), QStringLiteral("乙"));
+    QCOMPARE(f->cellEditor->font().pointSizeF(), g->FontSize() - 2);
+    QCOMPARE(f->cellEditor->font().family(), g->FontName());
+    QCOMPARE(f->cellEditor->pos(),
              QPoint(Vb::Px(Vb::Twips(g->x()) + g->CellLeft()), Vb::Px(Vb::Twips(g->y()) + g->CellTop())));
-    QCOMPARE(f->Text1->size(), QSize(Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight())));
+    QCOMPARE(f->cellEditor->size(), QSize(Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight())));
     for (int k = 1; k <= 5; ++k) {
-        QCOMPARE(f->MSFlexGrid[k]->ScrollBars(), 0);
-        QCOMPARE(f->MSFlexGrid[k]->ColWidth(1), Vb::RoundHalfEven(f->MSFlexGrid[k]->Width() * 0.865));
+        QCOMPARE(f->grids[k]->ScrollBars(), 0);
+        QCOMPARE(f->grids[k]->ColWidth(1), Vb::RoundHalfEven(f->grids[k]->Width() * 0.865));
     }
     QCOMPARE(g->ColWidth(1), wide);
-    QVERIFY(f->Command2->isEnabled());
-    QVERIFY(f->Command4->isEnabled());
+    QVERIFY(f->deleteButton->isEnabled());
+    QVERIFY(f->confirmButton->isEnabled());
 
-    f->Text1->selectAll();
-    TypeText(f->Text1, "一二三四五六七八九十壹");  // an 11th character cannot be typed
-    QCOMPARE(f->Text1->text(), QStringLiteral("一二三四五六七八九十"));
+    f->cellEditor->selectAll();
+    TypeText(f->cellEditor, "一二三四五六七八九十壹");  // an 11th character cannot be typed
+    QCOMPARE(f->cellEditor->text(), QStringLiteral("一二三四五六七八九十"));
 
     // A click on another cell commits the text into the cell that was left.
     ClickCell(f, 4, 1);
     QCOMPARE(g->TextMatrix(2, 1), QStringLiteral("一二三四五六七八九十"));
-    QCOMPARE(f->Text1->text(), QStringLiteral("丁"));
-    QTest::keyClick(f->Text1, Qt::Key_Escape);
+    QCOMPARE(f->cellEditor->text(), QStringLiteral("丁"));
+    QTest::keyClick(f->cellEditor, Qt::Key_Escape);
     QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("丁"));
     QVERIFY(fake.messages.isEmpty());
 }
@@ -622,20 +622,20 @@ void TestFrmCode::keyOnNumberCell() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("奖励部门", {"甲", "乙"});
-    frmCode* f = OpenForm(4);
-    FlexGrid* g = f->CurrentGrid();
+    CodeTableWindow* f = OpenForm(data.ctx(), 4);
+    MSFlexGrid* g = f->currentGrid();
     g->SetRow(2);
     g->SetCol(0);
     g->setFocus();
     QTest::keyClick(g, Qt::Key_Q);  // any character key opens the editor on the current cell
-    QVERIFY(f->EditorOpen());
-    QCOMPARE(f->Text1->text(), QStringLiteral("2"));  // the key itself is not typed
-    f->Text1->selectAll();
-    f->Text1->del();
-    TypeText(f->Text1, typed);
-    QTest::keyClick(f->Text1, Qt::Key_Return);
+    QVERIFY(f->editorOpen());
+    QCOMPARE(f->cellEditor->text(), QStringLiteral("2"));  // the key itself is not typed
+    f->cellEditor->selectAll();
+    f->cellEditor->del();
+    TypeText(f->cellEditor, typed);
+    QTest::keyClick(f->cellEditor, Qt::Key_Return);
     QCOMPARE(g->TextMatrix(2, 0), typed);
-    Click(f->Command4);
+    Click(f->confirmButton);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.column("奖励部门", "编号"), (QStringList{"1", stored}));
     QCOMPARE(data.column("奖励部门", "奖励部门"), (QStringList{"甲", "乙"}));
@@ -644,13 +644,13 @@ void TestFrmCode::keyOnNumberCell() {
 void TestFrmCode::namesStoredAsTyped() {
     FakePlatform fake;
     TestDataDir data;
-    frmCode* f = OpenForm(2);
+    CodeTableWindow* f = OpenForm(data.ctx(), 2);
     const QStringList names = {" 甲", "乙 ", "乙 ", "  丙  "};  // blanks kept, duplicates allowed
     for (int i = 0; i < names.size(); ++i) {
-        Click(f->Command1);
+        Click(f->addButton);
         TypeName(f, i + 1, names[i]);
     }
-    Click(f->Command4);
+    Click(f->confirmButton);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.column("成果分类", "成果分类"), names);
     QCOMPARE(data.column("成果分类", "编号"), (QStringList{"1", "2", "3", "4"}));
@@ -665,23 +665,23 @@ void TestFrmCode::unreadableDatabase() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(junk);
     }
-    frmCode* f = OpenForm(1);
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
     QCOMPARE(fake.texts(), QStringList{"系统维护初始化错误！"});
     QCOMPARE(fake.messages[0].title, QStringLiteral("维护"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     // The window stays usable; nothing is written over the file.
-    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "项目分类"}}));
-    Click(f->Command1);
+    QCOMPARE(GridRows(f->currentGrid()), (QList<QStringList>{{"编号", "项目分类"}}));
+    Click(f->addButton);
     TypeName(f, 1, "甲");
-    Click(f->Command4);
+    Click(f->confirmButton);
     QCOMPARE(fake.texts().last(), kUpdateError);
     QCOMPARE(fake.messages.last().title, QStringLiteral("项目分类维护"));
-    QVERIFY(f->Command4->isEnabled());
-    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
+    QVERIFY(f->confirmButton->isEnabled());
+    QCOMPARE(GridRows(f->currentGrid()), (QList<QStringList>{{"编号", "项目分类"}, {"001", "甲"}}));
     QFile file(data.dbPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), junk);
-    Click(f->Command3);
+    Click(f->cancelButton);
     QVERIFY(!f->isVisible());
 }
 
@@ -690,13 +690,13 @@ void TestFrmCode::missingTableIsRecreated() {
     TestDataDir data;
     data.addCodes("项目分类", {"甲"});
     QVERIFY(Exec(data.db()->handle(), "DROP TABLE 奖励部门"));
-    frmCode* f = OpenForm(4);
+    CodeTableWindow* f = OpenForm(data.ctx(), 4);
     QVERIFY(fake.messages.isEmpty());
-    QCOMPARE(GridRows(f->CurrentGrid()), (QList<QStringList>{{"编号", "奖励部门"}}));
-    QCOMPARE(GridRows(f->MSFlexGrid[1]), (QList<QStringList>{{"编号", "项目分类"}, {"1", "甲"}}));
-    Click(f->Command1);
+    QCOMPARE(GridRows(f->currentGrid()), (QList<QStringList>{{"编号", "奖励部门"}}));
+    QCOMPARE(GridRows(f->grids[1]), (QList<QStringList>{{"编号", "项目分类"}, {"1", "甲"}}));
+    Click(f->addButton);
     TypeName(f, 1, "乙");
-    Click(f->Command4);
+    Click(f->confirmButton);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.column("奖励部门", "奖励部门"), QStringList{"乙"});
 }

@@ -1,5 +1,6 @@
 // The summary and sortable tables and the spreadsheet report, offscreen on a temporary data folder.
 #include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmsort.h"
@@ -62,8 +63,8 @@ void clickCell(MSFlexGrid* g, int row, int col, Qt::MouseButton button = Qt::Lef
 }
 
 template <class Form>
-Form* showForm() {
-    Form* f = Form::Instance();
+Form* showForm(AppContext& ctx) {
+    Form* f = Form::Instance(ctx);
     f->show();
     f->activateWindow();
     QApplication::processEvents();
@@ -112,6 +113,7 @@ class TestListing : public QObject {
     void reportTitle_data();
     void reportTitle();
     void spreadsheetWorkedCase();
+    void addedColumnReachesReports();
     void spreadsheetSortedOrder();
     void spreadsheetFailures_data();
     void spreadsheetFailures();
@@ -129,8 +131,8 @@ void TestListing::initTestCase() {
 }
 
 void TestListing::cleanup() {
-    FrmTable::Unload();
-    FrmSort::Unload();
+    SummaryTableWindow::Unload();
+    SortableTableWindow::Unload();
     Openers::Clear();
     qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
     for (const QString& f : filesIn(tmp_.path())) QFile::remove(QDir(tmp_.path()).filePath(f));
@@ -140,19 +142,19 @@ void TestListing::emptyTable() {
     FakePlatform fake;
     TestDataDir data;
     // The summary table stops after binding: headers only, column 0 unheaded, no widths set.
-    FrmTable* t = showForm<FrmTable>();
-    MSFlexGrid* g = t->MSFlexGrid1;
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    MSFlexGrid* g = t->grid;
     QCOMPARE(g->Rows(), 1);
     QCOMPARE(g->Cols(), 15);
     QCOMPARE(g->TextMatrix(0, 0), QString());
     QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("成果名称"));
     QVERIFY(g->ColWidth(1) != RecordGridColumnWidth(1, g->Width()));
-    FrmTable::Unload();
+    SummaryTableWindow::Unload();
 
     // The sortable table always applies the layout: "序号" and no data rows.
-    FrmSort* s = showForm<FrmSort>();
-    QCOMPARE(s->MSFlexGrid1->Rows(), 1);
-    QCOMPARE(s->MSFlexGrid1->TextMatrix(0, 0), QStringLiteral("序号"));
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    QCOMPARE(s->grid->Rows(), 1);
+    QCOMPARE(s->grid->TextMatrix(0, 0), QStringLiteral("序号"));
     QVERIFY(fake.messages.isEmpty());
 }
 
@@ -160,32 +162,32 @@ void TestListing::missingDatabase() {
     FakePlatform fake;
     TestDataDir data(false);  // no database file
     // The failure is shown once with the engine's text; the window opens empty and stays usable.
-    FrmTable* t = showForm<FrmTable>();
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(fake.messages[0].title, QStringLiteral("科研成果信息显示"));
     QVERIFY(fake.messages[0].text.startsWith(EngineErrorText(EngineErr::FileNotFound)));
-    QVERIFY(t->MSFlexGrid1->Rows() <= 1);
-    QTest::mouseClick(t->Command1, Qt::LeftButton);  // nothing to send: says so
+    QVERIFY(t->grid->Rows() <= 1);
+    QTest::mouseClick(t->printButton, Qt::LeftButton);  // nothing to send: says so
     QCOMPARE(fake.messages.size(), 2);
     QVERIFY(fake.openedDocuments.isEmpty());
-    QTest::mouseClick(t->Command2, Qt::LeftButton);
-    QVERIFY(!FrmTable::IsLoaded());
+    QTest::mouseClick(t->returnButton, Qt::LeftButton);
+    QVERIFY(!SummaryTableWindow::IsLoaded());
 }
 
 void TestListing::layoutAndStatus() {
     FakePlatform fake;
     TestDataDir data;
     data.addRecords(4);
-    FrmTable* t = showForm<FrmTable>();
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar\\信息显示"));
     QCOMPARE(t->windowTitle(), QStringLiteral("科研成果信息显示"));
-    QCOMPARE(t->Command1->text(), QStringLiteral("打  印"));
-    QCOMPARE(t->Command1->toolTip(), QStringLiteral("将表中全部记录打印输出到Excel中"));
-    QCOMPARE(t->Command2->text(), QStringLiteral("返  回"));
+    QCOMPARE(t->printButton->text(), QStringLiteral("打  印"));
+    QCOMPARE(t->printButton->toolTip(), QStringLiteral("将表中全部记录打印输出到Excel中"));
+    QCOMPARE(t->returnButton->text(), QStringLiteral("返  回"));
     QVERIFY(!(t->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    MSFlexGrid* g = t->MSFlexGrid1;
+    MSFlexGrid* g = t->grid;
     QCOMPARE(g->Width(), 11565);
     QCOMPARE(g->Rows(), 5);
     QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("序号"));
@@ -194,24 +196,24 @@ void TestListing::layoutAndStatus() {
     const int expected[] = {694, 3470, 1156, 1156, 1156, 1156, 1156, 1156, 1156, 1156, 1156, 1156, 5782};
     for (int c = 0; c < 13; ++c) QCOMPARE(g->ColWidth(c), expected[c]);
     for (int c = 0; c < g->Cols(); ++c) QCOMPARE(g->ColAlignment(c), 3);
-    QVERIFY(ModVurn::SharedDb);
+    QVERIFY(data.ctx().db());
 
     // 返  回 puts the location back and unloads; the next opening starts afresh.
-    QTest::mouseClick(t->Command2, Qt::LeftButton);
+    QTest::mouseClick(t->returnButton, Qt::LeftButton);
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar"));
-    QVERIFY(!FrmTable::IsLoaded());
+    QVERIFY(!SummaryTableWindow::IsLoaded());
 
-    FrmSort* s = showForm<FrmSort>();
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar\\信息排序"));
     QCOMPARE(s->windowTitle(), QStringLiteral("科研成果信息排序"));
-    QCOMPARE(s->Command1->toolTip(), QStringLiteral("将表中全部记录按序打印输出到Excel中"));
-    QCOMPARE(s->Text2->toPlainText(), FrmSort::UsageText);
-    QVERIFY(s->Text2->isReadOnly());
-    QCOMPARE(s->MSFlexGrid1->ColWidth(12), 5782);
+    QCOMPARE(s->printButton->toolTip(), QStringLiteral("将表中全部记录按序打印输出到Excel中"));
+    QCOMPARE(s->usageBox->toPlainText(), SortableTableWindow::UsageText);
+    QVERIFY(s->usageBox->isReadOnly());
+    QCOMPARE(s->grid->ColWidth(12), 5782);
     // Closing by the title bar's box also puts the location back.
     s->close();
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar"));
-    QVERIFY(!FrmSort::IsLoaded());
+    QVERIFY(!SortableTableWindow::IsLoaded());
     QVERIFY(fake.messages.isEmpty());
 }
 
@@ -239,8 +241,8 @@ void TestListing::highlight() {
     FakePlatform fake;
     TestDataDir data;
     data.addRecords(8);
-    FrmTable* t = showForm<FrmTable>();
-    MSFlexGrid* g = t->MSFlexGrid1;
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    MSFlexGrid* g = t->grid;
 
     auto backColors = [g](int row) {
         QSet<quint32> colours;
@@ -248,11 +250,11 @@ void TestListing::highlight() {
         return colours;
     };
     clickCell(g, 5, 3);
-    QCOMPARE(t->HighlightedRow, 5);
+    QCOMPARE(t->highlightedRow, 5);
     QCOMPARE(backColors(5), QSet<quint32>{0x0080C0FF});
     clickCell(g, 2, 6);
-    QCOMPARE(t->HighlightedRow, 2);
-    QCOMPARE(t->ClickedRow, 2);
+    QCOMPARE(t->highlightedRow, 2);
+    QCOMPARE(t->clickedRow, 2);
     for (int r = 1; r <= 8; ++r) QCOMPARE(backColors(r), QSet<quint32>{r == 2 ? 0x0080C0FFu : 0x80000018u});
 }
 
@@ -262,9 +264,9 @@ void TestListing::sortSequence() {
     const QStringList names = {"甲", "乙", "丙", "丁"};
     const QStringList levels = {"特等奖", "二等奖", "一等奖", "三等奖"};
     for (int i = 0; i < names.size(); ++i) data.addRecord({{"成果名称", names[i]}, {"奖励等级", levels[i]}});
-    FrmSort* s = showForm<FrmSort>();
-    MSFlexGrid* g = s->MSFlexGrid1;
-    QCOMPARE(s->SortOrder, 0);
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    MSFlexGrid* g = s->grid;
+    QCOMPARE(s->sortOrder, 0);
     const int nameCol = columnOf(g, "成果名称"), levelCol = columnOf(g, "奖励等级");
 
     auto rows = [g, nameCol, levelCol] {
@@ -276,21 +278,21 @@ void TestListing::sortSequence() {
     const QStringList levelsDescending = {"丙/一等奖", "甲/特等奖", "丁/三等奖", "乙/二等奖"};
     // 成果名称 ascending (pinyin: bing, ding, jia, yi).
     clickCell(g, 0, nameCol);
-    QCOMPARE(s->SortOrder, 1);
+    QCOMPARE(s->sortOrder, 1);
     QCOMPARE(rows(), (QStringList{"丙/一等奖", "丁/三等奖", "甲/特等奖", "乙/二等奖"}));
     QCOMPARE(columnTexts(g, 0), numbers(4));
     // 奖励等级 descending (yi, te, san, er).
     clickCell(g, 0, levelCol);
-    QCOMPARE(s->SortOrder, 2);
+    QCOMPARE(s->sortOrder, 2);
     QCOMPARE(rows(), levelsDescending);
     QCOMPARE(columnTexts(g, 0), numbers(4));
     // 奖励等级 again: ascending.
     clickCell(g, 0, levelCol);
-    QCOMPARE(s->SortOrder, 1);
+    QCOMPARE(s->sortOrder, 1);
     QCOMPARE(rows(), (QStringList{"乙/二等奖", "丁/三等奖", "甲/特等奖", "丙/一等奖"}));
     // A right-button release sorts too, by the column selected then, in the other direction.
     clickCell(g, 2, levelCol, Qt::RightButton);
-    QCOMPARE(s->SortOrder, 2);
+    QCOMPARE(s->sortOrder, 2);
     QCOMPARE(rows(), levelsDescending);
     QCOMPARE(columnTexts(g, 0), numbers(4));
     // The records themselves keep their stored order.
@@ -318,8 +320,8 @@ void TestListing::sortOrder() {
     FakePlatform fake;
     TestDataDir data;
     for (const QVariant& v : values) data.addRecord({{field, v}});
-    FrmSort* s = showForm<FrmSort>();
-    MSFlexGrid* g = s->MSFlexGrid1;
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    MSFlexGrid* g = s->grid;
     const int col = columnOf(g, field);
     clickCell(g, 0, col);
     QCOMPARE(columnTexts(g, col), ascending);
@@ -352,10 +354,10 @@ void TestListing::queryWhere() {
     data.addRecord({{"成果名称", "甲"}, {"奖励等级", "一等奖"}});
     data.addRecord({{"成果名称", "乙"}, {"奖励等级", "二等奖"}});
     data.addRecord({{"成果名称", "丙"}, {"奖励等级", "一等奖"}});
-    ModVurn::QueryWhere = where;
-    FrmSort* s = showForm<FrmSort>();
-    MSFlexGrid* g = s->MSFlexGrid1;
-    QCOMPARE(s->SortOrder, sortOrder);
+    data.ctx().setQueryWhere(where);
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    MSFlexGrid* g = s->grid;
+    QCOMPARE(s->sortOrder, sortOrder);
     QCOMPARE(g->Rows(), names.size() + 1);
     QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("序号"));
     if (!names.isEmpty()) QCOMPARE(columnTexts(g, columnOf(g, "成果名称")), names);
@@ -369,7 +371,7 @@ void TestListing::queryWhere() {
     // With a condition the first sort is still ascending.
     if (names.size() > 1) {
         clickCell(g, 0, columnOf(g, "成果名称"));
-        QCOMPARE(s->SortOrder, 1);
+        QCOMPARE(s->sortOrder, 1);
         QCOMPARE(columnTexts(g, 0), numbers(names.size()));
     }
 }
@@ -380,19 +382,19 @@ void TestListing::openers() {
     data.addRecords(2);
     Listing::RegisterOpeners(data.ctx());
     QVERIFY(Openers::Run(Openers::Display));
-    FrmTable* t = FrmTable::Instance();
+    SummaryTableWindow* t = SummaryTableWindow::Instance(data.ctx());
     QVERIFY(t->isVisible());
     QVERIFY(t->isModal() == false);
     // Opening again only brings the same window to the front.
     data.addRecords(1);
     QVERIFY(Openers::Run(Openers::Display));
-    QCOMPARE(FrmTable::Instance(), t);
-    QCOMPARE(t->MSFlexGrid1->Rows(), 3);
+    QCOMPARE(SummaryTableWindow::Instance(data.ctx()), t);
+    QCOMPARE(t->grid->Rows(), 3);
 
     QVERIFY(Openers::Run(Openers::Sort));
-    FrmSort* s = FrmSort::Instance();
+    SortableTableWindow* s = SortableTableWindow::Instance(data.ctx());
     QVERIFY(s->isVisible());
-    QCOMPARE(s->MSFlexGrid1->Rows(), 4);
+    QCOMPARE(s->grid->Rows(), 4);
 }
 
 void TestListing::reportTitle_data() {
@@ -412,6 +414,56 @@ void TestListing::reportTitle() {
     QFETCH(QString, appTitle);
     QFETCH(QString, title);
     QCOMPARE(Spreadsheet::ReportTitle(appTitle), title);
+}
+
+// A column added to the catalog shows in the summary table and in its spreadsheet with no other
+// edit: headed with its stored name, holding the record's value, the summary still left empty.
+void TestListing::addedColumnReachesReports() {
+    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
+    Catalog::ColumnDef partner;
+    partner.name = QStringLiteral("合作单位");
+    partner.type = FieldType::Text;
+    partner.width = 20;
+    partner.designIndex = -1;
+    partner.queryOrder = 12;
+    partner.label = partner.name;
+    qsizetype memoAt = 0;
+    while (memoAt < columns.size() && columns[memoAt].name != Catalog::MemoColumn) ++memoAt;
+    QVERIFY(memoAt < columns.size());
+    columns.insert(memoAt, partner);
+    const Catalog::ScopedRecordColumns scope(columns);
+
+    FakePlatform fake;
+    TestDataDir data;  // created inside the scope: its record table has the column
+    data.addRecord({{"成果名称", "甲"}, {"合作单位", "省农科院"}, {"成果简介", "简介"}});
+
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    MSFlexGrid* g = t->grid;
+    QCOMPARE(g->Cols(), int(columns.size()) + 1);  // 序号 and every stored column
+    int partnerCol = -1, memoCol = -1;
+    for (int c = 1; c < g->Cols(); ++c) {
+        if (g->TextMatrix(0, c) == partner.name) partnerCol = c;
+        if (g->TextMatrix(0, c) == Catalog::MemoColumn) memoCol = c;
+    }
+    QCOMPARE(partnerCol, int(memoAt) + 1);
+    QVERIFY(memoCol > partnerCol);
+    QCOMPARE(g->TextMatrix(1, partnerCol), QStringLiteral("省农科院"));
+
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
+    QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
+    QCOMPARE(fake.openedDocuments.size(), 1);
+    const QJsonObject cells = readWorkbook(fake.openedDocuments[0])["cells"].toObject();
+    QVERIFY(!cells.isEmpty());
+    auto text = [&](int row, int gridCol) {
+        return cells[colLetter(gridCol + 1) + QString::number(row)].toObject()["v"].toString();
+    };
+    QCOMPARE(text(4, partnerCol), QStringLiteral("合作单位"));
+    QCOMPARE(text(5, partnerCol), QStringLiteral("省农科院"));
+    // Inside the bordered block, which grows with the source's field count.
+    const QJsonObject partnerCell = cells[colLetter(partnerCol + 1) + QStringLiteral("5")].toObject();
+    QCOMPARE(partnerCell["border"].toArray().at(0).toString(), QStringLiteral("thin"));
+    QCOMPARE(text(4, memoCol), QString());  // the summary column stays empty, header included
+    QCOMPARE(text(5, memoCol), QString());
 }
 
 void TestListing::spreadsheetWorkedCase() {
@@ -435,9 +487,9 @@ void TestListing::spreadsheetWorkedCase() {
     data.addRecord({{"成果名称", "=1+2"}, {"奖金总额", 35.5}, {"成果简介", "短"}});
     data.addRecord({{"成果名称", "@SUM(A1)"}, {"项目人员", "-王五"}});
 
-    FrmTable* t = showForm<FrmTable>();
-    MSFlexGrid* g = t->MSFlexGrid1;
-    QTest::mouseClick(t->Command1, Qt::LeftButton);
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    MSFlexGrid* g = t->grid;
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
     QCOMPARE(fake.openedDocuments.size(), 1);
     const QString path = fake.openedDocuments[0];
@@ -521,11 +573,11 @@ void TestListing::spreadsheetWorkedCase() {
     QVERIFY(widths["C"].toDouble() < 8);
 
     // A second report in the same second gets a name of its own; nothing is overwritten or left over.
-    QTest::mouseClick(t->Command1, Qt::LeftButton);
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
     QCOMPARE(fake.openedDocuments.size(), 2);
     QVERIFY(fake.openedDocuments[1] != path);
     QCOMPARE(filesIn(tmp_.path()).size(), 2);
-    QVERIFY(FrmTable::IsLoaded());
+    QVERIFY(SummaryTableWindow::IsLoaded());
 }
 
 void TestListing::spreadsheetSortedOrder() {
@@ -534,10 +586,10 @@ void TestListing::spreadsheetSortedOrder() {
     const QVariantList amounts = {300, 20, 1000, 5};
     for (int i = 0; i < amounts.size(); ++i)
         data.addRecord({{"成果名称", QStringLiteral("成果%1").arg(i + 1)}, {"奖金总额", amounts[i]}});
-    FrmSort* s = showForm<FrmSort>();
-    MSFlexGrid* g = s->MSFlexGrid1;
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    MSFlexGrid* g = s->grid;
     clickCell(g, 0, columnOf(g, "奖金总额"));  // ascending by amount
-    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    QTest::mouseClick(s->printButton, Qt::LeftButton);
     QCOMPARE(fake.openedDocuments.size(), 1);
     const QJsonObject cells = readWorkbook(fake.openedDocuments[0])["cells"].toObject();
     QStringList order, rowNumbers;
@@ -575,7 +627,7 @@ void TestListing::spreadsheetFailures() {
     FakePlatform fake;
     TestDataDir data;
     data.addRecords(records);
-    FrmTable* t = showForm<FrmTable>();
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
     if (fault == "tmp") {
         // A temporary folder that is a file: nothing can be created in it.
         const QString notAFolder = QDir(data.path()).filePath("not-a-folder");
@@ -585,9 +637,9 @@ void TestListing::spreadsheetFailures() {
     } else if (fault == "open") {
         fake.openSucceeds = false;
     } else if (fault == "source") {
-        t->Data1->Close();
+        t->source->Close();
     }
-    QTest::mouseClick(t->Command1, Qt::LeftButton);
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
 
     QCOMPARE(fake.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
@@ -599,8 +651,8 @@ void TestListing::spreadsheetFailures() {
     QCOMPARE(filesIn(tmp_.path()).size(), filesLeft);
     if (filesLeft) QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(fake.openedDocuments[0])));
     // The window stays usable.
-    QVERIFY(FrmTable::IsLoaded());
-    QVERIFY(t->Command1->isEnabled());
+    QVERIFY(SummaryTableWindow::IsLoaded());
+    QVERIFY(t->printButton->isEnabled());
 }
 
 QTEST_MAIN(TestListing)
