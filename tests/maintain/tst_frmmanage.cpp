@@ -1,11 +1,12 @@
 // The record maintenance window on a temporary data folder: display, navigation, saving, lock,
 // add, delete and photos, with every message checked through the fake platform.
 #include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmcalendar.h"
-#include "frmgotorec.h"
-#include "frmmanage.h"
+#include "datedialog.h"
+#include "gotodialog.h"
+#include "recordeditor.h"
 #include "maintain_openers.h"
 #include "modvurn.h"
 #include "openers.h"
@@ -56,14 +57,14 @@ quint32 Crc32(const QByteArray& bytes) {
 }
 
 // Enabled states of Command(0)..Command(3) as "1111".
-QString Nav(FrmManage* f) {
+QString Nav(RecordEditor* f) {
     QString s;
     for (QPushButton* b : f->Command) s += b->isEnabled() ? u'1' : u'0';
     return s;
 }
 
 // The colour in the middle of the photo display.
-QColor PhotoColour(FrmManage* f) {
+QColor PhotoColour(RecordEditor* f) {
     const QImage img = f->Image2->pixmap().toImage();
     return img.isNull() ? QColor() : QColor(img.pixel(img.width() / 2, img.height() / 2));
 }
@@ -80,22 +81,22 @@ class TestFrmManage : public QObject {
     std::unique_ptr<FakePlatform> fake;
     std::unique_ptr<TestDataDir> data;
 
-    FrmManage* open() { return FrmManage::Instance(); }
+    RecordEditor* open() { return RecordEditor::Instance(data->ctx()); }
     QByteArray storedPhoto(int row) {
         auto rs = Database::OpenDatabase(data->dbPath())->OpenRecordset(QStringLiteral("科研成果"));
         rs->SetAbsolutePosition(row);
         return rs->Fields(QStringLiteral("成果照片")).Value().toByteArray();
     }
     QStringList names() { return data->column(QStringLiteral("科研成果"), QStringLiteral("成果名称")); }
-    void unlock(FrmManage* f) {
-        if (f->Command2->text() == QStringLiteral("记录解锁")) f->Command2_Click();
+    void unlock(RecordEditor* f) {
+        if (f->Command2->text() == QStringLiteral("记录解锁")) f->toggleLock();
     }
     // Opens the go-to dialog from the window and answers it: by number (text empty) or by text.
-    void goTo(FrmManage* f, const QString& number, const QString* text = nullptr, bool cancel = false) {
+    void goTo(RecordEditor* f, const QString& number, const QString* text = nullptr, bool cancel = false) {
         const QString search = text ? *text : QString();
         const bool byText = text != nullptr;
         WhenModal([=] {
-            FrmGoToRec* d = FrmGoToRec::Instance();
+            GoToDialog* d = GoToDialog::Instance();
             if (cancel) {
                 d->Command2->click();
                 return;
@@ -108,7 +109,7 @@ class TestFrmManage : public QObject {
             }
             d->Command1->click();
         });
-        f->Command1_Click();
+        f->goToRecord();
         QCoreApplication::processEvents();
     }
 
@@ -118,12 +119,49 @@ class TestFrmManage : public QObject {
         data = std::make_unique<TestDataDir>();
     }
     void cleanup() {
-        FrmManage::Unload();
-        FrmCalendar::Unload();
-        FrmGoToRec::Unload();
+        RecordEditor::Unload();
+        DateDialog::Unload();
+        GoToDialog::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         data.reset();
         fake.reset();
+    }
+
+    // A column the catalog gains later appears in the window beneath the frames, is shown and is
+    // saved, with no other edit.
+    void addedColumnIsShownAndSaved() {
+        QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
+        Catalog::ColumnDef partner;
+        partner.name = QStringLiteral("合作单位");
+        partner.width = 40;
+        partner.label = QStringLiteral("合作单位");
+        columns.append(partner);
+        RecordEditor::Unload();
+        data.reset();
+        Catalog::ScopedRecordColumns scoped(columns);
+        data = std::make_unique<TestDataDir>();
+        data->addRecord({{"成果名称", "甲"}, {"合作单位", "某研究所"}});
+
+        RecordEditor* f = open();
+        auto* box = f->findChild<QLineEdit*>(QStringLiteral("合作单位"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("某研究所"));
+        QVERIFY(f->findChild<QLabel*>(QStringLiteral("Label_合作单位")));
+        // Beneath both frames and above the row of buttons, which moved down with the window.
+        QVERIFY(box->geometry().top() > f->findChild<QWidget*>(QStringLiteral("Frame2"))->geometry().bottom());
+        QVERIFY(f->Command6->geometry().top() > box->geometry().bottom());
+        QVERIFY(f->height() > 499);
+        QVERIFY(!box->isEnabled());
+
+        unlock(f);
+        QVERIFY(box->isEnabled());
+        box->setText(QStringLiteral(" 另一研究所 "));
+        f->Command5->click();
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("合作单位")),
+                 QStringList{QStringLiteral("另一研究所")});
+        RecordEditor::Unload();
+        data.reset();
     }
 
     void opens_data() {
@@ -143,7 +181,7 @@ class TestFrmManage : public QObject {
         QFETCH(int, records);
         data->addRecords(records);
         data->addCodes(QStringLiteral("奖励等级"), {QStringLiteral("一等"), QStringLiteral("二等")});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         QVERIFY(!f->isVisible());  // loaded hidden until the opener shows it
         QCOMPARE(f->windowTitle(), kCaption);
         QCOMPARE(f->Text2->text(), FETCHED(QString, position));
@@ -169,16 +207,16 @@ class TestFrmManage : public QObject {
         data->addRecords(2);
         Maintain::RegisterOpeners(data->ctx());
         QVERIFY(Openers::Run(QString::fromLatin1(Openers::Manage)));
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         QVERIFY(f->isVisible());
         QCOMPARE(f->findChild<QLineEdit*>(QStringLiteral("Text1(0)")), f->Text1[0]);
         f->Command[1]->click();
         // Choosing the command again brings the same window forward without loading it again.
         QVERIFY(Openers::Run(QString::fromLatin1(Openers::Manage)));
-        QCOMPARE(FrmManage::Instance(), f);
+        QCOMPARE(RecordEditor::Instance(data->ctx()), f);
         QCOMPARE(f->Text2->text(), QStringLiteral("2 / 2"));
         f->Command6->click();
-        QVERIFY(!FrmManage::IsLoaded());
+        QVERIFY(!RecordEditor::IsLoaded());
         QCOMPARE(Location::Text(), ModVurn::AppTitle);
         Openers::Clear();
     }
@@ -194,7 +232,7 @@ class TestFrmManage : public QObject {
                          {"奖金总额", 12.5},
                          {"项目人员", "张三 李四"},
                          {"成果简介", "第一行\n第二行"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         QCOMPARE(f->Text1[0]->text(), QStringLiteral("水稻育种"));
         QCOMPARE(f->Text1[1]->text(), QStringLiteral("2003-05-31"));
         QCOMPARE(f->Text1[2]->text(), QString());  // Null date
@@ -212,7 +250,7 @@ class TestFrmManage : public QObject {
         data->addCodes(QStringLiteral("奖励等级"), {QStringLiteral("一等")});
         data->addRecord(
             {{"成果名称", "甲"}, {"成果分类", "获奖"}, {"奖励等级", "一等 "}, {"项目人员", "王五"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         // A trailing blank is a different name.
         QCOMPARE(
             fake->texts(),
@@ -239,7 +277,7 @@ class TestFrmManage : public QObject {
     void photoThreshold() {
         QFETCH(QByteArray, photo);
         data->addRecord({{"成果名称", "甲"}, {"成果照片", photo}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         QCOMPARE(f->ShowsPlaceholder(), FETCHED(bool, placeholder));
         if (photo.startsWith("\x89PNG")) QCOMPARE(PhotoColour(f), QColor(Qt::red));
     }
@@ -257,7 +295,7 @@ class TestFrmManage : public QObject {
     void navigation() {
         QFETCH(QList<int>, clicks);
         data->addRecords(3);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         for (int i : clicks) f->Command[i]->click();
         const QString position = FETCHED(QString, position);
         QCOMPARE(f->Text2->text(), position);
@@ -295,7 +333,7 @@ class TestFrmManage : public QObject {
         QFETCH(QString, message);
         data->addRecords(4);
         data->addRecord({{"成果名称", "alpha"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         if (newRecord) f->Command3->click();
         f->Text1[0]->setText(name);
@@ -316,7 +354,7 @@ class TestFrmManage : public QObject {
 
     void badDateKeepsTheRest() {
         data->addRecord({{"成果名称", "甲"}, {"起始时间", "2001-01-01"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Text1[1]->setText(QStringLiteral("2003-13-45"));
         f->Text1[2]->setText(QStringLiteral(" 2004-2-29"));
@@ -344,7 +382,7 @@ class TestFrmManage : public QObject {
     void bonusReading() {
         QFETCH(QString, typed);
         data->addRecord({{"成果名称", "甲"}, {"奖金总额", 77.0}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Text1[6]->setText(typed);
         f->Command5->click();
@@ -357,7 +395,7 @@ class TestFrmManage : public QObject {
         data->addCodes(QStringLiteral("奖励等级"), {QStringLiteral("一等"), QStringLiteral("二等")});
         data->addCodes(QStringLiteral("成果分类"), {QStringLiteral("论文")});
         data->addRecord({{"成果名称", "甲"}, {"奖励等级", "一等"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Combo1[3]->setCurrentIndex(2);  // " "
         f->Combo1[0]->setCurrentIndex(0);  // 论文
@@ -374,7 +412,7 @@ class TestFrmManage : public QObject {
     void newRecord() {
         QFETCH(int, records);
         data->addRecords(records);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         const QString navBefore = Nav(f);
         f->Command3->click();
@@ -404,7 +442,7 @@ class TestFrmManage : public QObject {
     void lockToggle() {
         QFETCH(int, records);
         data->addRecords(records);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         const QString nav = Nav(f);
         f->Command2->click();
         QCOMPARE(f->Command2->text(), QStringLiteral("记录锁定"));
@@ -441,7 +479,7 @@ class TestFrmManage : public QObject {
         QFETCH(int, records);
         QFETCH(QList<int>, clicks);
         data->addRecords(records, {{"成果照片", Png(Qt::blue)}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         for (int i : clicks) f->Command[i]->click();
         unlock(f);
         fake->answers << FETCHED(MsgAnswer, answer);
@@ -491,7 +529,7 @@ class TestFrmManage : public QObject {
         out.write(red);
         out.close();
         data->addRecord({{"成果名称", "甲"}, {"成果照片", hadPhoto ? QVariant(Png(Qt::blue)) : QVariant()}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         for (QChar step : steps) {
             switch (step.unicode()) {
@@ -549,7 +587,7 @@ class TestFrmManage : public QObject {
         out.write(Png(Qt::red));
         out.close();
         data->addRecords(2);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         fake->files << file;
         f->Command7->click();
@@ -585,7 +623,7 @@ class TestFrmManage : public QObject {
         QFETCH(QString, action);
         const QByteArray blue = Png(Qt::blue);
         data->addRecords(3, {{"成果照片", blue}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Command3->click();
         f->Text1[0]->setText(QStringLiteral("未保存"));
@@ -660,7 +698,7 @@ class TestFrmManage : public QObject {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(Png(Qt::red));
-            QVERIFY(out.resize(FrmManage::MaxPhotoFileBytes + 1));  // sparse
+            QVERIFY(out.resize(Photo::MaxFileBytes + 1));  // sparse
         }
         if (kind == QLatin1String("bomb")) {
             // A picture header that claims 20000 x 20000 pixels, with almost nothing behind it.
@@ -684,7 +722,7 @@ class TestFrmManage : public QObject {
             if (QFile(file).open(QIODevice::ReadOnly)) QSKIP("running with rights that read any file");
         }
         data->addRecord({{"成果名称", "甲"}});
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         fake->files << file;
         f->Command7->click();
@@ -702,7 +740,7 @@ class TestFrmManage : public QObject {
     // A database file deleted while the window is open: the save says so and writes nothing.
     void databaseDeletedMeanwhile() {
         data->addRecords(2);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Text1[0]->setText(QStringLiteral("改名"));
         QVERIFY(QFile::remove(data->dbPath()));
@@ -718,7 +756,7 @@ class TestFrmManage : public QObject {
     // A save that the database refuses (another program holds it locked) loses nothing.
     void refusedSaveKeepsThePendingRecord() {
         data->addRecords(2);
-        FrmManage* f = open();
+        RecordEditor* f = open();
         unlock(f);
         f->Command3->click();
         f->Text1[0]->setText(QStringLiteral("新"));

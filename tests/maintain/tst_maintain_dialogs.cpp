@@ -1,8 +1,8 @@
 // The date dialog and the go-to-record dialog, opened from the maintenance window.
 #include "fake_platform.h"
-#include "frmcalendar.h"
-#include "frmgotorec.h"
-#include "frmmanage.h"
+#include "datedialog.h"
+#include "gotodialog.h"
+#include "recordeditor.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "test_data.h"
@@ -40,11 +40,11 @@ class TestMaintainDialogs : public QObject {
 
     // Clicks a date box of the window; while the date dialog is shown, records what it shows and
     // then clicks `date` in it (or closes it with the close box when date is invalid).
-    Seen clickDateBox(FrmManage* f, int box, QDate date) {
+    Seen clickDateBox(RecordEditor* f, int box, QDate date) {
         Seen seen;
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            auto* d = qobject_cast<FrmCalendar*>(modal);
+            auto* d = qobject_cast<DateDialog*>(modal);
             if (!d) {
                 if (modal) modal->close();
                 return;
@@ -64,10 +64,10 @@ class TestMaintainDialogs : public QObject {
     }
 
     // Answers the go-to dialog: by number, or by text when byText.
-    QString goTo(FrmManage* f, const QString& value, bool byText, bool cancel = false) {
+    QString goTo(RecordEditor* f, const QString& value, bool byText, bool cancel = false) {
         QString state;
         QTimer::singleShot(0, [&] {
-            FrmGoToRec* d = FrmGoToRec::Instance();
+            GoToDialog* d = GoToDialog::Instance();
             state = QStringLiteral("%1|%2|%3|%4|%5|%6")
                         .arg(d->Text[1]->text(), d->Text[1]->toolTip(), d->UpDown1->toolTip())
                         .arg(d->Option[1]->isChecked())
@@ -90,8 +90,8 @@ class TestMaintainDialogs : public QObject {
         return state;
     }
 
-    FrmManage* openUnlocked() {
-        FrmManage* f = FrmManage::Instance();
+    RecordEditor* openUnlocked() {
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         f->Command2->click();
         return f;
     }
@@ -102,9 +102,9 @@ class TestMaintainDialogs : public QObject {
         data = std::make_unique<TestDataDir>();
     }
     void cleanup() {
-        FrmManage::Unload();
-        FrmCalendar::Unload();
-        FrmGoToRec::Unload();
+        RecordEditor::Unload();
+        DateDialog::Unload();
+        GoToDialog::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         data.reset();
         fake.reset();
@@ -127,16 +127,15 @@ class TestMaintainDialogs : public QObject {
         QFETCH(int, box);
         fake->screenWidth = FETCHED(int, screen);
         data->addRecords(1);
-        FrmManage* f = openUnlocked();
+        RecordEditor* f = openUnlocked();
         const Seen seen = clickDateBox(f, box, QDate(2004, 6, 23));
         QVERIFY(seen.shown);
         QCOMPARE(seen.caption, FETCHED(QString, caption));
         QCOMPARE(seen.pos, QPoint(Vb::Px(FETCHED(int, left)), Vb::Px(FETCHED(int, top))));
         QCOMPARE(seen.year * 100 + seen.month, 200305);  // first opening: May 2003
         QCOMPARE(f->Text1[box]->text(), QStringLiteral("2004-06-23"));
-        QCOMPARE(ModVurn::DateTargetBox.data(), f->Text1[box]);
         // Hidden, not unloaded: the next opening shows the month of the date clicked.
-        QVERIFY(FrmCalendar::IsLoaded() && !FrmCalendar::Instance()->isVisible());
+        QVERIFY(DateDialog::IsLoaded() && !DateDialog::Instance()->isVisible());
         const Seen again = clickDateBox(f, box, QDate(2004, 6, 24));
         QCOMPARE(again.year * 100 + again.month, 200406);
         QCOMPARE(f->Text1[box]->text(), QStringLiteral("2004-06-24"));
@@ -152,29 +151,29 @@ class TestMaintainDialogs : public QObject {
     void otherBoxesOpenNothing() {
         QFETCH(int, box);
         data->addRecords(1);
-        FrmManage* f = openUnlocked();
+        RecordEditor* f = openUnlocked();
         QVERIFY(!clickDateBox(f, box, QDate(2004, 6, 23)).shown);
-        QVERIFY(!FrmCalendar::IsLoaded());
+        QVERIFY(!DateDialog::IsLoaded());
     }
 
     void closeBoxChangesNothing() {
         data->addRecord({{"成果名称", "甲"}, {"起始时间", "2001-02-03"}});
-        FrmManage* f = openUnlocked();
+        RecordEditor* f = openUnlocked();
         QVERIFY(clickDateBox(f, 1, QDate()).shown);
         QCOMPARE(f->Text1[1]->text(), QStringLiteral("2001-02-03"));
-        QVERIFY(!FrmCalendar::IsLoaded());  // closing unloads it
+        QVERIFY(!DateDialog::IsLoaded());  // closing unloads it
     }
 
     void lockedBoxesOpenNothing() {
         data->addRecords(1);
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         QVERIFY(!clickDateBox(f, 1, QDate(2004, 6, 23)).shown);
         QCOMPARE(f->Text1[1]->text(), QString());
     }
 
     void calendarStartsAndSpins() {
         fake->now = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        FrmCalendar* d = FrmCalendar::Instance();
+        DateDialog* d = DateDialog::Instance();
         QCOMPARE(d->windowTitle(), QStringLiteral("输入日期"));
         QCOMPARE(d->MonthView1->selectedDate(), QDate(2003, 5, 29));
         QCOMPARE(d->Text1->text(), QStringLiteral("2003"));
@@ -209,13 +208,13 @@ class TestMaintainDialogs : public QObject {
     }
     void goToByNumber() {
         data->addRecords(12);
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         const QString state = goTo(f, FETCHED(QString, number), false);
         QCOMPARE(state, QStringLiteral("12|记录数据输入范围为：1～12|记录数据调节范围为：1～12|1|0|") +
                             ModVurn::AppTitle + QStringLiteral("\\信息维护\\记录定位"));
         QCOMPARE(f->Text2->text(), FETCHED(QString, position));
         QVERIFY(fake->messages.isEmpty());
-        QVERIFY(!FrmGoToRec::IsLoaded());
+        QVERIFY(!GoToDialog::IsLoaded());
         QCOMPARE(Location::Text(), ModVurn::AppTitle + QStringLiteral("\\信息维护"));
     }
 
@@ -243,7 +242,7 @@ class TestMaintainDialogs : public QObject {
     void goToByText() {
         for (const char* name : {"Alpha项目", "基础研究", "O'Brien方法", "50%*增长", "beta项目"})
             data->addRecord({{"成果名称", QString::fromUtf8(name)}});
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         f->Command[1]->click();  // the search counts from the first record anyway
         goTo(f, FETCHED(QString, text), true);
         QCOMPARE(f->Text2->text(), FETCHED(QString, position));
@@ -258,31 +257,31 @@ class TestMaintainDialogs : public QObject {
 
     void goToCancelKeepsTheRecord() {
         data->addRecords(4);
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         f->Command[3]->click();
         f->Command[3]->click();
         goTo(f, QStringLiteral("4"), false, true);
         QCOMPARE(f->Text2->text(), QStringLiteral("3 / 4"));
         QVERIFY(fake->messages.isEmpty());
-        QVERIFY(!FrmGoToRec::IsLoaded());
+        QVERIFY(!GoToDialog::IsLoaded());
     }
 
     void goToAfterEveryRecordWasDeleted() {
         data->addRecords(1);
-        FrmManage* f = openUnlocked();
+        RecordEditor* f = openUnlocked();
         f->Command4->click();  // the fake answers Yes
         fake->clear();
         const QString state = goTo(f, QString(), false);
         QVERIFY(state.startsWith(QStringLiteral("0|记录数据输入范围为：1～0|记录数据调节范围为：1～0|")));
         QCOMPARE(fake->texts(), QStringList{QStringLiteral("定位记录发生错误！")});
         QCOMPARE(fake->messages[0].title, kCaption);
-        QVERIFY(!FrmGoToRec::IsLoaded());
+        QVERIFY(!GoToDialog::IsLoaded());
     }
 
     // Record numbers and counts beyond 16 bits.
     void goToBeyond32767() {
         data->addRecords(40000);
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(data->ctx());
         QCOMPARE(goTo(f, QStringLiteral("39999"), false).section(u'|', 0, 0), QStringLiteral("40000"));
         QCOMPARE(f->Text2->text(), QStringLiteral("39999 / 40000"));
         QCOMPARE(f->Text1[0]->text(), QStringLiteral("成果39999"));
@@ -290,8 +289,8 @@ class TestMaintainDialogs : public QObject {
 
     void numberBoxTakesDigitsOnly() {
         data->addRecords(3);
-        FrmManage::Instance();
-        FrmGoToRec* d = FrmGoToRec::Instance();
+        RecordEditor::Instance(data->ctx());
+        GoToDialog* d = GoToDialog::Instance();
         d->Text[1]->clear();
         QTest::keyClicks(d->Text[1], QStringLiteral("1a2 "));
         QCOMPARE(d->Text[1]->text(), QStringLiteral("12 "));

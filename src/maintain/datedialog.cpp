@@ -1,4 +1,4 @@
-#include "frmcalendar.h"
+#include "datedialog.h"
 
 #include "modvurn.h"
 #include "platform.h"
@@ -8,11 +8,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 
-FrmCalendar* FrmCalendar::instance_ = nullptr;
-const QDate FrmCalendar::InitialDate(2003, 5, 29);
+DateDialog* DateDialog::instance_ = nullptr;
+const QDate DateDialog::InitialDate(2003, 5, 29);
 
 UpDownSpin::UpDownSpin(QWidget* parent) : QSpinBox(parent) {
     // Only the arrows show; the buddy box beside it shows the number.
@@ -21,29 +22,38 @@ UpDownSpin::UpDownSpin(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-FrmCalendar* FrmCalendar::Instance() {
-    if (!instance_) instance_ = new FrmCalendar;
+DateDialog* DateDialog::Instance() {
+    if (!instance_) instance_ = new DateDialog;
     return instance_;
 }
 
-bool FrmCalendar::IsLoaded() { return instance_ != nullptr; }
+bool DateDialog::IsLoaded() { return instance_ != nullptr; }
 
-void FrmCalendar::Unload() {
-    FrmCalendar* d = instance_;
+void DateDialog::Unload() {
+    DateDialog* d = instance_;
     instance_ = nullptr;
     delete d;
 }
 
-void FrmCalendar::Run(const QString& caption, int leftTwips, int topTwips, QWidget* caller) {
-    FrmCalendar* d = Instance();
+std::optional<QDate> DateDialog::Pick(const QString& caption, int leftTwips, int topTwips, QWidget* caller) {
+    QPointer<DateDialog> d = Instance();
+    d->picked_.reset();
     d->setWindowTitle(caption.isEmpty() ? QStringLiteral("输入日期") : caption);
     d->move(Vb::Px(leftTwips), Vb::Px(topTwips));
     Q_UNUSED(caller);
     d->setWindowModality(Qt::ApplicationModal);
-    d->exec();
+    // The close box unloads the dialog: nothing was picked then.
+    if (d->exec() != QDialog::Accepted || !d) return std::nullopt;
+    return d->picked_;
 }
 
-FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
+void DateDialog::Run(const QString& caption, int leftTwips, int topTwips, QWidget* caller) {
+    const QPointer<QLineEdit> target = ModVurn::DateTargetBox;
+    if (const auto date = Pick(caption, leftTwips, topTwips, caller); date && target)
+        target->setText(date->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+DateDialog::DateDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCalendar"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("输入日期"));
@@ -63,7 +73,7 @@ FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setSelectedDate(InitialDate);
     MonthView1->setCurrentPage(InitialDate.year(), InitialDate.month());
-    connect(MonthView1, &QCalendarWidget::clicked, this, &FrmCalendar::MonthView1_DateClick);
+    connect(MonthView1, &QCalendarWidget::clicked, this, &DateDialog::MonthView1_DateClick);
 
     auto frame = [&](const QString& caption, const QString& name, const QRect& r) {
         auto* g = new QGroupBox(caption, this);
@@ -95,18 +105,18 @@ FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent) {
     UpDown1->setRange(1900, 2100);
     UpDown1->setSingleStep(1);
     UpDown1->setValue(2003);
-    connect(UpDown1, &QSpinBox::valueChanged, this, &FrmCalendar::UpDown1_Change);
+    connect(UpDown1, &QSpinBox::valueChanged, this, &DateDialog::UpDown1_Change);
 
     Text2 = box(Frame2, QStringLiteral("Text2"));
     Text2->setGeometry(8, 22, half - 16, 28);
     Text2->setText(platform().Now().date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-FrmCalendar::~FrmCalendar() {
+DateDialog::~DateDialog() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-void FrmCalendar::UpDown1_Change(int year) {
+void DateDialog::UpDown1_Change(int year) {
     Text1->setText(QString::number(year));
     // The calendar moves to that year, keeping its month and day (29 February becomes the 28th).
     const QDate d = MonthView1->selectedDate();
@@ -117,15 +127,15 @@ void FrmCalendar::UpDown1_Change(int year) {
     MonthView1->setCurrentPage(year, month);
 }
 
-void FrmCalendar::MonthView1_DateClick(const QDate& date) {
+void DateDialog::MonthView1_DateClick(const QDate& date) {
     if (!date.isValid()) return;
     MonthView1->setSelectedDate(date);
-    if (ModVurn::DateTargetBox) ModVurn::DateTargetBox->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+    picked_ = date;
     // Hidden, not unloaded: the next opening shows this month again.
     accept();
 }
 
-void FrmCalendar::reject() {
+void DateDialog::reject() {
     // The close box unloads the dialog; the target box keeps its text.
     QDialog::reject();
     if (instance_ == this) instance_ = nullptr;

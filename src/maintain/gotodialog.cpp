@@ -1,9 +1,8 @@
-#include "frmgotorec.h"
+#include "gotodialog.h"
 
-#include "engine.h"
-#include "frmcalendar.h"
-#include "frmmanage.h"
+#include "datedialog.h"
 #include "modvurn.h"
+#include "numbers.h"
 #include "vb.h"
 
 #include <QGroupBox>
@@ -11,13 +10,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
 #include <cmath>
 
-FrmGoToRec* FrmGoToRec::instance_ = nullptr;
+GoToDialog* GoToDialog::instance_ = nullptr;
 
 namespace {
 // The pictures of the two buttons: a tick and a cross, drawn here.
@@ -38,24 +38,36 @@ QIcon DrawIcon(bool tick) {
 }
 }  // namespace
 
-FrmGoToRec* FrmGoToRec::Instance() {
+GoToDialog* GoToDialog::Instance() {
     if (!instance_) {
-        instance_ = new FrmGoToRec;
-        instance_->Load();
+        instance_ = new GoToDialog;
+        instance_->Load(0);
     }
     return instance_;
 }
 
-bool FrmGoToRec::IsLoaded() { return instance_ != nullptr; }
+std::optional<GoToTarget> GoToDialog::Ask(int recordCount, QWidget* parent) {
+    Q_UNUSED(parent);
+    QPointer<GoToDialog> d = Instance();
+    d->Load(recordCount);
+    d->answer_.reset();
+    d->exec();
+    // 取 消 has unloaded the dialog already.
+    std::optional<GoToTarget> answer = d ? d->answer_ : std::nullopt;
+    Unload();
+    return answer;
+}
 
-void FrmGoToRec::Unload() {
-    FrmGoToRec* d = instance_;
+bool GoToDialog::IsLoaded() { return instance_ != nullptr; }
+
+void GoToDialog::Unload() {
+    GoToDialog* d = instance_;
     instance_ = nullptr;
     delete d;
 }
 
-FrmGoToRec::FrmGoToRec(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmGoToRec"));
+GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("GoToDialog"));
     // Title bar only: no close box and no system menu; the two buttons close the dialog.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString(24, QLatin1Char(' ')) + QStringLiteral("记 录 定 位"));
@@ -117,26 +129,21 @@ FrmGoToRec::FrmGoToRec(QWidget* parent) : QDialog(parent) {
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(180, 120, 110, 36);
     Command2->setFont(song);
-    connect(Command1, &QPushButton::clicked, this, &FrmGoToRec::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &FrmGoToRec::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &GoToDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &GoToDialog::Command2_Click);
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-FrmGoToRec::~FrmGoToRec() {
+GoToDialog::~GoToDialog() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-void FrmGoToRec::Load() {
+void GoToDialog::Load(int recordCount) {
     Text[0]->setEnabled(false);
     Text[1]->setEnabled(true);
-    total_ = 0;
-    try {
-        if (FrmManage::IsLoaded() && FrmManage::Instance()->Data1->recordset())
-            total_ = FrmManage::Instance()->Data1->recordset()->RecordCount();
-    } catch (const EngineError&) {
-    }
+    total_ = recordCount;
     UpDown1->setMinimum(1);
     UpDown1->setMaximum(std::max(total_, 1));
     {
@@ -150,13 +157,13 @@ void FrmGoToRec::Load() {
     Text[1]->setText(QString::number(total_));
 }
 
-void FrmGoToRec::Option_Click(int index) {
+void GoToDialog::Option_Click(int index) {
     Text[0]->setEnabled(index == 0);
     Text[1]->setEnabled(index == 1);
     UpDown1->setEnabled(index == 1);
 }
 
-bool FrmGoToRec::eventFilter(QObject* o, QEvent* e) {
+bool GoToDialog::eventFilter(QObject* o, QEvent* e) {
     if (o == Text[1] && e->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent*>(e)->text();
         if (!typed.isEmpty()) {
@@ -168,20 +175,22 @@ bool FrmGoToRec::eventFilter(QObject* o, QEvent* e) {
     return QDialog::eventFilter(o, e);
 }
 
-void FrmGoToRec::Command1_Click() {
-    ModVurn::GoToSearchText = Text[0]->text().trimmed();
-    const double n = FrmManage::ReadNumber(Text[1]->text());
-    ModVurn::GoToRecordNumber = n > total_ ? total_ : std::max(0, int(std::trunc(n)));
-    ModVurn::GoToConfirmed = -1;
-    // Hidden, still loaded: the caller reads which option is selected, then unloads it.
+void GoToDialog::Command1_Click() {
+    if (Option[0]->isChecked()) {
+        answer_ = GoToTarget{Text[0]->text().trimmed()};
+    } else {
+        const double n = Numbers::Val(Text[1]->text());
+        answer_ = GoToTarget{n > total_ ? total_ : std::max(0, int(std::trunc(n)))};
+    }
+    // Hidden, still loaded: Ask reads the answer, then unloads it.
     accept();
 }
 
-void FrmGoToRec::Command2_Click() {
-    ModVurn::GoToConfirmed = 0;
+void GoToDialog::Command2_Click() {
+    answer_.reset();
     QDialog::reject();
     if (instance_ == this) instance_ = nullptr;
     deleteLater();
 }
 
-void FrmGoToRec::reject() { Command2_Click(); }
+void GoToDialog::reject() { Command2_Click(); }

@@ -1,0 +1,301 @@
+#include "recordpanel.h"
+
+#include "convert.h"
+#include "vb.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTextEdit>
+
+#include "photo.h"
+
+namespace {
+// Colours as &H00BBGGRR values.
+constexpr quint32 kBoxBack = 0x00C0FFC0;  // light green
+constexpr quint32 kBoxFore = 0x00FF00FF;  // magenta
+constexpr quint32 kBlue = 0x00FF0000;
+
+constexpr int kRowHeight = 24;
+
+// Where a designed control sits: its frame, its rectangle and its label.
+enum class Frame { Record, Award };
+struct Place {
+    Frame frame;
+    QRect rect;
+    const char* label;
+    const char* labelName;
+    QRect labelRect;
+    int maxLength;        // 0: no limit (lists)
+    const char* toolTip;  // nullptr: none of its own
+};
+
+// Text1(0..6).
+const Place kTextPlaces[7] = {
+    {Frame::Record, {222, 22, 546, 24}, "成果名称", "Label1", {126, 22, 92, 24}, 30, nullptr},
+    {Frame::Record, {222, 102, 200, 24}, "项目起始时间", "Label4", {126, 102, 92, 24}, 10,
+     "点击此框修改项目起始时间： YYYY-MM-DD"},
+    {Frame::Record, {534, 102, 234, 24}, "项目终止时间", "Label5", {430, 102, 100, 24}, 10,
+     "点击此框修改项目终止时间： YYYY-MM-DD"},
+    {Frame::Record, {534, 142, 234, 24}, "鉴定时间", "Label7", {430, 142, 100, 24}, 10,
+     "点击此框修改鉴定时间： YYYY-MM-DD"},
+    {Frame::Record, {116, 214, 652, 36}, "主要项目人员", "Label8", {12, 214, 100, 36}, 50, nullptr},
+    {Frame::Award, {500, 24, 110, 24}, "获奖时间", "Label11", {426, 24, 70, 24}, 10,
+     "点击此框修改获奖时间： YYYY-MM-DD"},
+    {Frame::Award, {690, 24, 78, 24}, "奖金总额", "Label12", {616, 24, 70, 24}, 10, nullptr},
+};
+// Combo1(0..4).
+const Place kListPlaces[5] = {
+    {Frame::Record, {222, 62, 200, 24}, "成果分类", "Label2", {126, 62, 92, 24}, 0, nullptr},
+    {Frame::Record, {534, 62, 234, 24}, "项目分类", "Label3", {430, 62, 100, 24}, 0, nullptr},
+    {Frame::Record, {222, 142, 200, 24}, "鉴定单位", "Label6", {126, 142, 92, 24}, 0, nullptr},
+    {Frame::Award, {80, 24, 110, 24}, "奖励等级", "Label9", {6, 24, 70, 24}, 0, nullptr},
+    {Frame::Award, {270, 24, 150, 24}, "奖励部门", "Label10", {196, 24, 70, 24}, 0, nullptr},
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& r, const QString& name) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(r);
+    l->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Vb::Color(kBlue));
+    l->setPalette(p);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+void StyleBox(QWidget* w) {
+    w->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+    Vb::SetColors(w, kBoxBack, kBoxFore);
+}
+
+QLineEdit* MakeBox(QWidget* parent, const QString& name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setAlignment(Qt::AlignCenter);
+    StyleBox(box);
+    return box;
+}
+
+// The text a stored value shows as: dates as yyyy-MM-dd, amounts in their short form.
+QString DisplayText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate) return Convert::FormatDate(v.toDate());
+    if (v.typeId() == QMetaType::Double) return Convert::FormatAmount(v.toDouble());
+    return v.toString();
+}
+}  // namespace
+
+RecordPanel::RecordPanel(const Frames& frames, bool readOnly, QObject* parent)
+    : QObject(parent), readOnly_(readOnly) {
+    buildDesigned(frames);
+    buildAdded(frames);
+    for (const Binding& b : bindings_)
+        if (b.column && b.column->editor == Catalog::Editor::Date) b.widget->installEventFilter(this);
+    if (readOnly_) setEditable(false);
+    showPlaceholder();
+}
+
+void RecordPanel::buildDesigned(const Frames& frames) {
+    auto frameOf = [&](Frame f) { return f == Frame::Record ? frames.record : frames.award; };
+
+    photo_ = new QLabel(frames.record);
+    photo_->setObjectName(QStringLiteral("Image2"));
+    photo_->setGeometry(12, 22, 104, 120);
+    photo_->setFrameShape(QFrame::Box);
+    photo_->setAlignment(Qt::AlignCenter);
+    photo_->setToolTip(QStringLiteral("获奖成果照片，图像大小不限，建议图像像素95×110。"));
+    bindings_.append({Catalog::Column(Catalog::PhotoColumn), photo_, photo_->objectName()});
+
+    for (int i = 0; i < 7; ++i) {
+        const Place& p = kTextPlaces[i];
+        QLineEdit* box = MakeBox(frameOf(p.frame), QStringLiteral("Text1(%1)").arg(i));
+        box->setMaxLength(p.maxLength);
+        if (p.toolTip) box->setToolTip(QString::fromUtf8(p.toolTip));
+        textBoxes_[i] = box;
+        bindings_.append({Catalog::TextBoxColumn(i), box, box->objectName()});
+    }
+    for (int i = 0; i < 5; ++i) {
+        const Place& p = kListPlaces[i];
+        auto* list = new QComboBox(frameOf(p.frame));
+        list->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
+        StyleBox(list);
+        const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
+        const QString table = column && column->codeList ? Catalog::Code(*column->codeList).name
+                                                         : QString::fromUtf8(p.label);
+        list->setToolTip(QStringLiteral("%1下拉列表内容在“信息编码\\%1”中加入").arg(table));
+        codeLists_[i] = list;
+        bindings_.append({column, list, list->objectName()});
+    }
+
+    // The labels, then the places of the controls beside them.
+    const struct {
+        const Place* place;
+        QWidget* widget;
+    } order[] = {{&kTextPlaces[0], textBoxes_[0]}, {&kListPlaces[0], codeLists_[0]},
+                 {&kListPlaces[1], codeLists_[1]}, {&kTextPlaces[1], textBoxes_[1]},
+                 {&kTextPlaces[2], textBoxes_[2]}, {&kListPlaces[2], codeLists_[2]},
+                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], textBoxes_[4]}};
+    for (const auto& o : order) {
+        MakeLabel(frameOf(o.place->frame), QString::fromUtf8(o.place->label), o.place->labelRect,
+                  QString::fromLatin1(o.place->labelName));
+        o.widget->setGeometry(o.place->rect);
+    }
+
+    summary_ = new QTextEdit(frames.summary);
+    summary_->setObjectName(QStringLiteral("RichTextBox1"));
+    summary_->setGeometry(8, 20, 740, 62);
+    summary_->setAcceptRichText(false);
+    StyleBox(summary_);
+    bindings_.append({Catalog::Column(Catalog::MemoColumn), summary_, summary_->objectName()});
+
+    const struct {
+        const Place* place;
+        QWidget* widget;
+    } award[] = {{&kListPlaces[3], codeLists_[3]},
+                 {&kListPlaces[4], codeLists_[4]},
+                 {&kTextPlaces[5], textBoxes_[5]},
+                 {&kTextPlaces[6], textBoxes_[6]}};
+    for (const auto& o : award) {
+        MakeLabel(frames.award, QString::fromUtf8(o.place->label), o.place->labelRect,
+                  QString::fromLatin1(o.place->labelName));
+        o.widget->setGeometry(o.place->rect);
+    }
+}
+
+// Columns added after the design: two to a row, a label and a one-line box each, in rows beneath
+// the designed frames.
+void RecordPanel::buildAdded(const Frames& frames) {
+    const QList<const Catalog::ColumnDef*> added = Catalog::AddedColumns();
+    if (added.isEmpty() || !frames.added) return;
+    constexpr int labelWidth = 100, boxWidth = 270, rowStep = 30, left = 6;
+    for (int k = 0; k < added.size(); ++k) {
+        const Catalog::ColumnDef* column = added[k];
+        const int x = left + (k % 2) * (labelWidth + boxWidth + 16);
+        const int y = frames.addedTop + (k / 2) * rowStep;
+        const QString caption = column->label.isEmpty() ? column->name : column->label;
+        MakeLabel(frames.added, caption, QRect(x, y, labelWidth, kRowHeight),
+                  QStringLiteral("Label_%1").arg(column->name));
+        QLineEdit* box = MakeBox(frames.added, column->name);
+        box->setGeometry(x + labelWidth + 4, y, boxWidth, kRowHeight);
+        if (column->width > 0) box->setMaxLength(column->width);
+        addedBoxes_.append(box);
+        bindings_.append({column, box, box->objectName()});
+    }
+    addedHeight_ = ((added.size() + 1) / 2) * rowStep;
+}
+
+void RecordPanel::setCodeList(Catalog::CodeTable table, const QStringList& names) {
+    for (const Binding& b : bindings_) {
+        if (!b.column || b.column->codeList != table) continue;
+        auto* list = qobject_cast<QComboBox*>(b.widget);
+        if (!list) continue;
+        list->clear();
+        list->addItems(names);
+        list->addItem(QStringLiteral(" "));
+    }
+}
+
+void RecordPanel::clear() {
+    for (const Binding& b : bindings_) {
+        if (auto* box = qobject_cast<QLineEdit*>(b.widget))
+            box->clear();
+        else if (auto* list = qobject_cast<QComboBox*>(b.widget))
+            list->setCurrentIndex(list->count() - 1);
+        else if (auto* memo = qobject_cast<QTextEdit*>(b.widget))
+            memo->clear();
+    }
+}
+
+QStringList RecordPanel::show(const std::function<QVariant(const QString& column)>& value,
+                              std::optional<EngineError>& firstError) {
+    QStringList notices;
+    auto read = [&](const Binding& b, auto&& use) {
+        try {
+            const QVariant v = value(b.column->name);
+            if (!v.isNull()) use(v);
+        } catch (const EngineError& e) {
+            // Every column is tried; the caller shows the first failure once.
+            if (!firstError) firstError = e;
+        }
+    };
+    // Boxes first, then the summary, then the lists, as the record was always shown.
+    for (const Binding& b : bindings_)
+        if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column)
+            read(b, [&](const QVariant& v) { box->setText(DisplayText(v)); });
+    for (const Binding& b : bindings_)
+        if (auto* memo = qobject_cast<QTextEdit*>(b.widget); memo && b.column)
+            read(b, [&](const QVariant& v) { memo->setPlainText(v.toString()); });
+    // Coded fields: the list item equal to the stored name, character for character.
+    for (const Binding& b : bindings_) {
+        auto* list = qobject_cast<QComboBox*>(b.widget);
+        if (!list || !b.column) continue;
+        read(b, [&](const QVariant& v) {
+            const QString stored = v.toString();
+            if (stored.trimmed().isEmpty()) return;
+            const int k = list->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (k >= 0) {
+                list->setCurrentIndex(k);
+                return;
+            }
+            notices << QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。").arg(stored, b.column->name);
+        });
+    }
+    return notices;
+}
+
+QString RecordPanel::textOf(QWidget* w) const {
+    if (auto* box = qobject_cast<QLineEdit*>(w)) return box->text().trimmed();
+    if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().trimmed();
+    if (auto* memo = qobject_cast<QTextEdit*>(w)) return memo->toPlainText().trimmed();
+    return {};
+}
+
+QList<RecordPanel::Entry> RecordPanel::entries() const {
+    QList<Entry> out;
+    auto add = [&](QWidget* w) {
+        for (const Binding& b : bindings_)
+            if (b.widget == w && b.column) out.append({b.column, textOf(w)});
+    };
+    for (QLineEdit* box : textBoxes_) add(box);
+    for (QComboBox* list : codeLists_) add(list);
+    add(summary_);
+    for (QLineEdit* box : addedBoxes_) add(box);
+    return out;
+}
+
+void RecordPanel::setEditable(bool on) {
+    if (readOnly_) on = false;
+    for (const Binding& b : bindings_)
+        if (b.widget != photo_) b.widget->setEnabled(on);
+}
+
+void RecordPanel::showPlaceholder() {
+    photo_->setPixmap(Photo::PlaceholderPicture().scaled(photo_->contentsRect().size(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation));
+    showsPlaceholder_ = true;
+}
+
+void RecordPanel::showPicture(const QImage& image) {
+    if (image.isNull()) {
+        // A stored photo that cannot be drawn: an empty frame, not the "no photo" placeholder.
+        photo_->clear();
+        showsPlaceholder_ = false;
+        return;
+    }
+    // Stretched to the frame, as the photo frame always was.
+    photo_->setPixmap(QPixmap::fromImage(
+        image.scaled(photo_->contentsRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    showsPlaceholder_ = false;
+}
+
+bool RecordPanel::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        for (const Binding& b : bindings_)
+            if (b.widget == o) emit dateBoxClicked(static_cast<QLineEdit*>(b.widget), b.column);
+    }
+    return QObject::eventFilter(o, e);
+}
