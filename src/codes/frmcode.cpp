@@ -1,7 +1,7 @@
 #include "frmcode.h"
 
 #include "numbers.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "frmvurn.h"
 #include "modvurn.h"
 #include "platform.h"

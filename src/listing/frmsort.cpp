@@ -1,6 +1,6 @@
 #include "frmsort.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "listing_common.h"
 #include "modvurn.h"
 #include "msflexgrid.h"

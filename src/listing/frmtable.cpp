@@ -1,6 +1,6 @@
 #include "frmtable.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "listing_common.h"
 #include "modvurn.h"
 #include "msflexgrid.h"

@@ -1,6 +1,6 @@
 #include "listing_common.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "platform.h"
 #include "vb.h"
 

@@ -1,6 +1,6 @@
 #include "spreadsheet.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "modvurn.h"
 #include "msflexgrid.h"
 #include "platform.h"

@@ -1,6 +1,6 @@
 #include "frmgotorec.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "frmcalendar.h"
 #include "frmmanage.h"
 #include "modvurn.h"

@@ -2,7 +2,7 @@
 
 #include "convert.h"
 #include "dialect.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "frmcalendar.h"
 #include "frmgotorec.h"
 #include "modvurn.h"

@@ -1,6 +1,6 @@
 #include "frmmany.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "frmcalendar.h"
 #include "frmmanage.h"
 #include "frmquery.h"

@@ -2,7 +2,7 @@
 
 #include "convert.h"
 #include "document.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "frmmanage.h"
 #include "frmmany.h"
 #include "frmsort.h"

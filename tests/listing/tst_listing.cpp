@@ -1,6 +1,6 @@
 // The summary and sortable tables and the spreadsheet report, offscreen on a temporary data folder.
 #include "appcontext.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "fake_platform.h"
 #include "frmsort.h"
 #include "frmtable.h"
