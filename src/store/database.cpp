@@ -110,7 +110,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& pathIn, const 
 }
 
 void Database::Execute(const QString& sql) {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     const Dialect::DdlStatement st = Dialect::ParseDdl(sql);
     d->checkFile();
     const QStringList tables = TableDefs();
@@ -129,7 +129,7 @@ void Database::Execute(const QString& sql) {
 }
 
 QStringList Database::TableDefs() const {
-    Statement st(d->live(),
+    Statement st(d->liveConnection(),
                  QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"));
     QStringList out;
     while (st.step()) out << st.text(0);
@@ -137,7 +137,7 @@ QStringList Database::TableDefs() const {
 }
 
 QList<FieldDef> Database::TableFields(const QString& table) const {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     QString actual;
     {
         Statement st(h, QStringLiteral(
@@ -155,14 +155,14 @@ QList<FieldDef> Database::TableFields(const QString& table) const {
 
 qint64 Database::RecordPosition(const QString& table, qint64 rowId) const {
     if (!TableDefs().contains(table)) ThrowEngineError(EngineErr::NoSuchTable, table);
-    Statement st(d->live(),
+    Statement st(d->liveConnection(),
                  QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?1").arg(Dialect::QuoteName(table)));
     st.bind({rowId});
     return st.step() ? st.int64(0) : 0;
 }
 
 void Database::BeginTrans() {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     if (d->depth > 0 && sqlite3_get_autocommit(h)) d->depth = 0;  // rolled back by an earlier failure
     d->checkFile();
     if (d->depth == 0)
@@ -173,7 +173,7 @@ void Database::BeginTrans() {
 }
 
 void Database::CommitTrans() {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     if (d->depth == 0) ThrowEngineError(EngineErr::NoTransaction);
     if (sqlite3_get_autocommit(h)) {
         d->depth = 0;
@@ -187,7 +187,7 @@ void Database::CommitTrans() {
 }
 
 void Database::Rollback() {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     if (d->depth == 0) ThrowEngineError(EngineErr::NoTransaction);
     if (sqlite3_get_autocommit(h)) {
         d->depth = 0;

@@ -34,7 +34,7 @@ struct Database::Impl {
     ~Impl() {
         if (h) sqlite3_close_v2(h);
     }
-    sqlite3* live() const {
+    sqlite3* liveConnection() const {
         if (!h) ThrowEngineError(EngineErr::ObjectClosed);
         return h;
     }

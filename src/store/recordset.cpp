@@ -41,9 +41,10 @@ struct Recordset::Impl {
         sqlite3_finalize(inStmt);
     }
 
-    sqlite3* h() const {
+    // The database connection; 3420 once the recordset or its database is closed.
+    sqlite3* connection() const {
         if (!open) ThrowEngineError(EngineErr::ObjectClosed);
-        return db->d->live();
+        return db->d->liveConnection();
     }
     int count() const { return ids.size(); }
     bool hasCurrent() const { return !deleted && pos >= 0 && pos < count(); }
@@ -51,13 +52,14 @@ struct Recordset::Impl {
         if (!open) ThrowEngineError(EngineErr::ObjectClosed);
         if (!hasCurrent()) ThrowEngineError(EngineErr::NoCurrentRecord);
     }
-    void clearCache() { window.clear(); }
+    void forgetReadRows() { window.clear(); }
     void cancelEdit() {
         mode = None;
         buffer.clear();
         assigned.clear();
     }
-    void moved() {
+    // Every change of position ends an edit and leaves the place of a deleted record.
+    void beforeMove() {
         cancelEdit();
         deleted = false;
     }
@@ -65,11 +67,11 @@ struct Recordset::Impl {
     sqlite3_stmt* prepareCached(sqlite3_stmt*& slot, const QString& sql) {
         if (!slot) {
             const QByteArray u = sql.toUtf8();
-            const int rc = sqlite3_prepare_v2(h(), u.constData(), int(u.size()), &slot, nullptr);
+            const int rc = sqlite3_prepare_v2(connection(), u.constData(), int(u.size()), &slot, nullptr);
             if (rc != SQLITE_OK) {
                 sqlite3_finalize(slot);
                 slot = nullptr;
-                ThrowSqliteError(h(), rc);
+                ThrowSqliteError(connection(), rc);
             }
         }
         return slot;
@@ -96,7 +98,7 @@ struct Recordset::Impl {
                 if (rc == SQLITE_DONE) break;
                 if (rc != SQLITE_ROW) {
                     sqlite3_reset(st);
-                    ThrowSqliteError(h(), rc);
+                    ThrowSqliteError(connection(), rc);
                 }
                 const qint64 id = sqlite3_column_int64(st, 0);
                 auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(id, INT_MIN));
@@ -158,8 +160,8 @@ struct Recordset::Impl {
     }
 
     QByteArray readPicture(int c, qint64 id) {
-        Statement st(h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
-                              .arg(Dialect::QuoteName(fields[c].name), Dialect::QuoteName(table)));
+        Statement st(connection(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
+                                       .arg(Dialect::QuoteName(fields[c].name), Dialect::QuoteName(table)));
         st.bind({id});
         if (!st.step()) ThrowEngineError(EngineErr::RecordDeleted);
         const int type = sqlite3_column_type(st.get(), 0);
@@ -174,7 +176,7 @@ Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& source) {
-    sqlite3* h = d->live();
+    sqlite3* h = d->liveConnection();
     auto impl = std::make_unique<Recordset::Impl>();
     impl->db = shared_from_this();
     impl->source = source;
@@ -232,50 +234,50 @@ int Recordset::AbsolutePosition() const {
 void Recordset::SetAbsolutePosition(int pos) {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (pos < 0 || pos >= d->count()) ThrowEngineError(EngineErr::NoCurrentRecord);
-    d->moved();
+    d->beforeMove();
     d->pos = pos;
 }
 
 void Recordset::MoveFirst() {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (d->count() == 0) ThrowEngineError(EngineErr::NoCurrentRecord);
-    d->moved();
+    d->beforeMove();
     d->pos = 0;
 }
 
 void Recordset::MoveLast() {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (d->count() == 0) ThrowEngineError(EngineErr::NoCurrentRecord);
-    d->moved();
+    d->beforeMove();
     d->pos = d->count() - 1;
 }
 
 void Recordset::MoveNext() {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (d->deleted) {  // the following record now sits at the deleted one's place
-        d->moved();
+        d->beforeMove();
         d->pos = std::min(d->pos, d->count());
         return;
     }
     if (Eof()) ThrowEngineError(EngineErr::NoCurrentRecord);
-    d->moved();
+    d->beforeMove();
     ++d->pos;
 }
 
 void Recordset::MovePrevious() {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (d->deleted) {
-        d->moved();
+        d->beforeMove();
         d->pos = std::max(-1, d->pos - 1);
         return;
     }
     if (Bof()) ThrowEngineError(EngineErr::NoCurrentRecord);
-    d->moved();
+    d->beforeMove();
     d->pos = std::min(d->pos, d->count()) - 1;
 }
 
 void Recordset::FindFirst(const QString& criteria) {
-    sqlite3* h = d->h();
+    sqlite3* h = d->connection();
     const Dialect::Translated tr = Dialect::TranslateCondition(criteria, d->fields);
     Statement st(h, QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid")
                         .arg(Dialect::QuoteName(d->table), tr.sql));
@@ -294,7 +296,7 @@ void Recordset::FindFirst(const QString& criteria) {
         d->noMatch = true;
         return;
     }
-    d->moved();
+    d->beforeMove();
     d->pos = best;
     d->noMatch = false;
 }
@@ -302,7 +304,7 @@ void Recordset::FindFirst(const QString& criteria) {
 bool Recordset::NoMatch() const { return d->noMatch; }
 
 void Recordset::AddNew() {
-    d->h();
+    d->connection();
     d->cancelEdit();
     d->mode = Impl::Adding;
     d->buffer.assign(d->fields.size(), QVariant());
@@ -318,7 +320,7 @@ void Recordset::Edit() {
 }
 
 void Recordset::Update() {
-    sqlite3* h = d->h();
+    sqlite3* h = d->connection();
     if (d->mode == Impl::None) ThrowEngineError(EngineErr::UpdateWithoutEdit);
     d->db->d->checkFile();
     QStringList names;
@@ -344,7 +346,7 @@ void Recordset::Update() {
         st.run();
         const qint64 id = sqlite3_last_insert_rowid(h);
         d->ids.append(id);
-        d->clearCache();
+        d->forgetReadRows();
         d->cancelEdit();
         d->deleted = false;
         d->pos = d->count() - 1;
@@ -361,7 +363,7 @@ void Recordset::Update() {
         st.bind(values);
         st.run();
         if (sqlite3_changes(h) == 0) ThrowEngineError(EngineErr::RecordDeleted);
-        d->clearCache();
+        d->forgetReadRows();
     }
     d->cancelEdit();
 }
@@ -375,7 +377,7 @@ void Recordset::CancelUpdate() {
 bool Recordset::EditMode() const { return d->open && d->mode != Impl::None; }
 
 void Recordset::Delete() {
-    sqlite3* h = d->h();
+    sqlite3* h = d->connection();
     d->requireCurrent();
     d->db->d->checkFile();
     d->cancelEdit();
@@ -383,14 +385,14 @@ void Recordset::Delete() {
     st.bind({d->ids[d->pos]});
     st.run();
     d->ids.erase(d->pos);
-    d->clearCache();
+    d->forgetReadRows();
     d->deleted = true;
 }
 
 void Recordset::Close() {
     if (!d->open) return;
     d->cancelEdit();
-    d->clearCache();
+    d->forgetReadRows();
     sqlite3_finalize(d->rangeStmt);
     sqlite3_finalize(d->inStmt);
     d->rangeStmt = d->inStmt = nullptr;
@@ -460,7 +462,7 @@ std::vector<QString> Recordset::ReadFieldTexts(int field) const {
     std::vector<std::pair<qint64, int>> order(n);
     for (int i = 0; i < n; ++i) order[i] = {d->ids[i], i};
     std::sort(order.begin(), order.end());
-    Statement st(d->h(),
+    Statement st(d->connection(),
                  QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
                      .arg(Dialect::QuoteName(f.name), Dialect::QuoteName(d->table)));
     sqlite3_bind_int64(st.get(), 1, order.front().first);
