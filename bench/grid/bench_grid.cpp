@@ -5,7 +5,7 @@
 //   bench_grid [--records N] [--dir DATADIR] [--share S]
 // Without --dir a temporary folder is filled by a child process (so the generator's memory does not
 // count) and removed afterwards. With --dir, a folder that already holds VURN.MDB is used as it is.
-#include "engine.h"
+#include "datacontrol.h"
 #include "measure.h"
 #include "generate.h"
 #include "msflexgrid.h"

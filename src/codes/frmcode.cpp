@@ -3,9 +3,10 @@
 #include "appcontext.h"
 #include "catalog.h"
 #include "codes_openers.h"
+#include "datacontrol.h"
 #include "engine.h"
-#include "frmvurn.h"
 #include "numbers.h"
+#include "frmvurn.h"
 #include "platform.h"
 #include "vb.h"
 

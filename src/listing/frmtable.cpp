@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 #include "catalog.h"
+#include "datacontrol.h"
 #include "engine.h"
 #include "listing_common.h"
 #include "modvurn.h"  // SharedDb, until the context keeps the database it opens

@@ -1,6 +1,7 @@
 #include "listing_common.h"
 
 #include "appcontext.h"
+#include "datacontrol.h"
 #include "engine.h"
 #include "platform.h"
 #include "useraction.h"

@@ -1,5 +1,6 @@
 #include "gotodialog.h"
 
+#include "datacontrol.h"
 #include "datedialog.h"
 #include "modvurn.h"
 #include "numbers.h"

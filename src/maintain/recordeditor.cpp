@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "catalog.h"
 #include "datedialog.h"
+#include "datacontrol.h"
 #include "dialect.h"
 #include "engine.h"
 #include "gotodialog.h"

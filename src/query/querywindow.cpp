@@ -5,6 +5,7 @@
 #include "codelists.h"
 #include "conditioneditor.h"
 #include "convert.h"
+#include "datacontrol.h"
 #include "document.h"
 #include "engine.h"
 #include "frmmanage.h"  // PlaceholderPicture, DecodePicture

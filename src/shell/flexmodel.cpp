@@ -1,6 +1,6 @@
 #include "flexmodel.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "engine.h"
+#include "datacontrol.h"
 
 #include <map>
 #include <optional>

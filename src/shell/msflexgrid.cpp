@@ -1,6 +1,6 @@
 #include "msflexgrid.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "flexmodel.h"
 #include "vb.h"
 

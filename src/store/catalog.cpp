@@ -208,6 +208,22 @@ QString AddRecordColumn(const ColumnDef& c) {
     return QStringLiteral("alter table %1 add column %2 %3").arg(RecordTable, c.name, c.UpgradeTypeWord());
 }
 
+QString AddCodeNumberColumn(CodeTable t) {
+    return QStringLiteral("alter table %1 add column %2 TEXT(4)").arg(Code(t).name, CodeNumberColumn);
+}
+
+QString AddCodeNameColumn(CodeTable t) {
+    return QStringLiteral("alter table %1 add column %1 Text(10)").arg(Code(t).name);
+}
+
+QString AddUnitNameColumn() {
+    return QStringLiteral("alter table %1 add column %2 TEXT(20)").arg(UserTable, UnitNameColumn);
+}
+
+QString AddUserNameColumn() {
+    return QStringLiteral("alter table %1 add column %2 Text(10)").arg(UserTable, UserNameColumn);
+}
+
 ScopedRecordColumns::ScopedRecordColumns(QList<ColumnDef> columns) : saved_(Columns()) {
     Columns() = std::move(columns);
 }

@@ -104,6 +104,12 @@ QString CreateRecordTable();  // create table[科研成果]([成果名称]TEXT(3
 QString CreateCodeTable(CodeTable t);
 QString CreateUserTable();
 QString AddRecordColumn(const ColumnDef& c);  // alter table 科研成果 add column 成果名称 Text(30)
+// The start-up upgrade's statements for the small tables' columns. A code table's name column is
+// added with the narrow width Text(10) whatever its creation width, as older programs did.
+QString AddCodeNumberColumn(CodeTable t);  // alter table 项目分类 add column 编号 TEXT(4)
+QString AddCodeNameColumn(CodeTable t);    // alter table 项目分类 add column 项目分类 Text(10)
+QString AddUnitNameColumn();               // alter table 用户信息 add column 单位名称 TEXT(20)
+QString AddUserNameColumn();               // alter table 用户信息 add column 用户姓名 Text(10)
 
 // Replaces the record columns while it lives (tests build a catalog with one more column).
 class ScopedRecordColumns {

@@ -1,380 +1,18 @@
+// The dialect's translator: conditions, record sources and DDL statements into SQLite SQL.
 #include "dialect.h"
 
 #include "convert.h"
+#include "dialect_tokens.h"
 
 #include <algorithm>
-#include <sqlite3.h>
 
-#include <memory>
 #include <vector>
 
 namespace Dialect {
 
+using namespace Lexer;
+
 namespace {
-
-[[noreturn]] void Fail(int number, const QString& detail = QString()) {
-    QString text = EngineErrorText(number);
-    if (!detail.isEmpty()) text += QStringLiteral("（%1）").arg(detail);
-    throw EngineError(number, text);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tokens
-
-enum class T { Name, QName, Str, Num, Date, Op, LParen, RParen, Comma, Star, End };
-
-struct Tok {
-    T kind;
-    QString text;
-    int pos;
-};
-
-bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// Length in UTF-16 units of a name character at s[i] (0 when it is none).
-int NameCharLen(const QString& s, int i, bool first) {
-    const QChar c = s[i];
-    if (c == u'_') return 1;
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-        const char32_t u = QChar::surrogateToUcs4(c, s[i + 1]);
-        return (QChar::isLetter(u) || (!first && (QChar::isNumber(u) || QChar::isMark(u)))) ? 2 : 0;
-    }
-    if (c.isLetter()) return 1;
-    if (!first && (c.isNumber() || c.isMark())) return 1;
-    return 0;
-}
-
-std::vector<Tok> Tokenize(const QString& s) {
-    std::vector<Tok> out;
-    const int n = s.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        const int start = i;
-        if (c == u'[') {
-            const int j = s.indexOf(u']', i + 1);
-            if (j < 0) Fail(EngineErr::Syntax, QStringLiteral("名称缺少右方括号"));
-            const QString name = s.mid(i + 1, j - i - 1);
-            const bool control =
-                std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.unicode() < 0x20; });
-            if (name.trimmed().isEmpty() || name.contains(u'[') || control)
-                Fail(EngineErr::Syntax, QStringLiteral("名称无效"));
-            out.push_back({T::QName, name, start});
-            i = j + 1;
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            QString v;
-            ++i;
-            for (;;) {
-                if (i >= n) Fail(EngineErr::Syntax, QStringLiteral("引号不配对"));
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        v += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                v += s[i++];
-            }
-            out.push_back({T::Str, v, start});
-            continue;
-        }
-        if (c == u'#') {
-            const int j = s.indexOf(u'#', i + 1);
-            if (j < 0) Fail(EngineErr::Syntax, QStringLiteral("日期缺少结尾的 #"));
-            out.push_back({T::Date, s.mid(i + 1, j - i - 1), start});
-            i = j + 1;
-            continue;
-        }
-        if (IsAsciiDigit(c) || (c == u'.' && i + 1 < n && IsAsciiDigit(s[i + 1]))) {
-            while (i < n && IsAsciiDigit(s[i])) ++i;
-            if (i < n && s[i] == u'.') {
-                ++i;
-                while (i < n && IsAsciiDigit(s[i])) ++i;
-            }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                int k = i + 1;
-                if (k < n && (s[k] == u'+' || s[k] == u'-')) ++k;
-                if (k < n && IsAsciiDigit(s[k])) {
-                    i = k;
-                    while (i < n && IsAsciiDigit(s[i])) ++i;
-                }
-            }
-            if (i < n && NameCharLen(s, i, false) > 0)
-                Fail(EngineErr::Syntax, QStringLiteral("数字格式错误"));
-            out.push_back({T::Num, s.mid(start, i - start), start});
-            continue;
-        }
-        if (int len = NameCharLen(s, i, true); len > 0) {
-            i += len;
-            while (i < n && (len = NameCharLen(s, i, false)) > 0) i += len;
-            out.push_back({T::Name, s.mid(start, i - start), start});
-            continue;
-        }
-        switch (c.unicode()) {
-            case u'(':
-                out.push_back({T::LParen, QStringLiteral("("), start});
-                ++i;
-                continue;
-            case u')':
-                out.push_back({T::RParen, QStringLiteral(")"), start});
-                ++i;
-                continue;
-            case u',':
-                out.push_back({T::Comma, QStringLiteral(","), start});
-                ++i;
-                continue;
-            case u'*':
-                out.push_back({T::Star, QStringLiteral("*"), start});
-                ++i;
-                continue;
-            case u'=':
-                out.push_back({T::Op, QStringLiteral("="), start});
-                ++i;
-                continue;
-            case u'<':
-                if (i + 1 < n && (s[i + 1] == u'>' || s[i + 1] == u'=')) {
-                    out.push_back({T::Op, s.mid(i, 2), start});
-                    i += 2;
-                } else {
-                    out.push_back({T::Op, QStringLiteral("<"), start});
-                    ++i;
-                }
-                continue;
-            case u'>':
-                if (i + 1 < n && s[i + 1] == u'=') {
-                    out.push_back({T::Op, QStringLiteral(">="), start});
-                    i += 2;
-                } else {
-                    out.push_back({T::Op, QStringLiteral(">"), start});
-                    ++i;
-                }
-                continue;
-            case u'!':
-                if (i + 1 < n && s[i + 1] == u'=') {
-                    out.push_back({T::Op, QStringLiteral("<>"), start});
-                    i += 2;
-                    continue;
-                }
-                break;
-            case u'-':
-            case u'+':
-                out.push_back({T::Op, QString(c), start});
-                ++i;
-                continue;
-            case u';':
-                Fail(EngineErr::Syntax, QStringLiteral("只能执行一条语句，不接受分号"));
-            default:
-                break;
-        }
-        Fail(EngineErr::Syntax, QStringLiteral("无法识别的字符“%1”").arg(c));
-    }
-    out.push_back({T::End, QString(), n});
-    return out;
-}
-
-bool IsKw(const Tok& t, const char* kw) {
-    return t.kind == T::Name && t.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
-}
-
-bool IsName(const Tok& t) { return t.kind == T::Name || t.kind == T::QName; }
-
-class Cursor {
-  public:
-    explicit Cursor(const QString& text) : t_(Tokenize(text)) {}
-    const Tok& peek(size_t k = 0) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
-    const Tok& next() {
-        const Tok& t = peek();
-        if (p_ < t_.size() - 1) ++p_;
-        return t;
-    }
-    bool acceptKw(const char* kw) {
-        if (!IsKw(peek(), kw)) return false;
-        next();
-        return true;
-    }
-    void expectKw(const char* kw) {
-        if (!acceptKw(kw)) Unexpected();
-    }
-    void expect(T kind) {
-        if (peek().kind != kind) Unexpected();
-        next();
-    }
-    QString name() {
-        if (!IsName(peek())) Unexpected();
-        return next().text;
-    }
-    void expectEnd() {
-        if (peek().kind != T::End) Unexpected();
-    }
-    [[noreturn]] void Unexpected() const {
-        const Tok& t = peek();
-        if (t.kind == T::End) Fail(EngineErr::Syntax, QStringLiteral("语句不完整"));
-        Fail(EngineErr::Syntax, QStringLiteral("“%1”附近有错误").arg(t.text.left(40)));
-    }
-
-  private:
-    std::vector<Tok> t_;
-    size_t p_ = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Like patterns
-
-struct PatTok {
-    enum K { Star, Any, Digit, Lit, Class } k;
-    char32_t c = 0;
-    bool neg = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;
-};
-
-using Pattern = std::vector<PatTok>;
-
-char32_t Fold(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
-
-Pattern Compile(const QList<uint>& p) {
-    Pattern out;
-    const qsizetype n = p.size();
-    // nextClose[i]: the first ']' at or after i (n when none), so that many '[' stay linear.
-    std::vector<qsizetype> nextClose(n + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i) nextClose[i] = p[i] == U']' ? i : nextClose[i + 1];
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = p[i];
-        if (c == U'*') {
-            if (out.empty() || out.back().k != PatTok::Star) out.push_back({PatTok::Star});
-        } else if (c == U'?') {
-            out.push_back({PatTok::Any});
-        } else if (c == U'#') {
-            out.push_back({PatTok::Digit});
-        } else if (c == U'[') {
-            const qsizetype j = nextClose[i + 1];
-            if (j >= n) {  // no closing bracket: a plain '['
-                out.push_back({PatTok::Lit, c});
-                continue;
-            }
-            PatTok t{PatTok::Class};
-            qsizetype k = i + 1;
-            if (k < j && p[k] == U'!') {
-                t.neg = true;
-                ++k;
-            }
-            if (k == j && !t.neg) {  // "[]" matches the empty string: nothing to consume
-                i = j;
-                continue;
-            }
-            for (; k < j; ++k) {
-                const char32_t a = Fold(p[k]);
-                if (k + 2 < j && p[k + 1] == U'-') {
-                    const char32_t b = Fold(p[k + 2]);
-                    if (a <= b) t.ranges.push_back({a, b});
-                    k += 2;
-                } else {
-                    t.ranges.push_back({a, a});
-                }
-            }
-            out.push_back(std::move(t));
-            i = j;
-        } else {
-            out.push_back({PatTok::Lit, Fold(c)});
-        }
-    }
-    return out;
-}
-
-bool One(const PatTok& t, char32_t c) {
-    switch (t.k) {
-        case PatTok::Any:
-            return true;
-        case PatTok::Digit:
-            return c >= U'0' && c <= U'9';
-        case PatTok::Lit:
-            return Fold(c) == t.c;
-        case PatTok::Class: {
-            const char32_t f = Fold(c);
-            bool in = false;
-            for (const auto& r : t.ranges)
-                if (f >= r.first && f <= r.second) {
-                    in = true;
-                    break;
-                }
-            return in != t.neg;
-        }
-        case PatTok::Star:
-            return false;
-    }
-    return false;
-}
-
-// Greedy matching with a single resumable star: every token but '*' consumes exactly one
-// character, so returning to the last star is enough; O(n*m) at worst.
-bool Match(const Pattern& pat, const QList<uint>& s) {
-    const size_t m = pat.size();
-    const qsizetype n = s.size();
-    size_t j = 0;
-    qsizetype i = 0, mark = 0;
-    size_t star = SIZE_MAX;
-    while (i < n) {
-        if (j < m && pat[j].k == PatTok::Star) {
-            star = j++;
-            mark = i;
-        } else if (j < m && One(pat[j], s[i])) {
-            ++i;
-            ++j;
-        } else if (star != SIZE_MAX) {
-            j = star + 1;
-            i = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (j < m && pat[j].k == PatTok::Star) ++j;
-    return j == m;
-}
-
-QString ValueText(sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return QString::fromUtf8(p, sqlite3_value_bytes(v));
-}
-
-void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
-        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    try {
-        std::unique_ptr<Pattern> local;
-        auto* pat = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 1));
-        if (!pat) {
-            local = std::make_unique<Pattern>(Compile(ValueText(argv[1]).toUcs4()));
-            Pattern copy = *local;
-            sqlite3_set_auxdata(ctx, 1, new Pattern(std::move(copy)),
-                                [](void* p) { delete static_cast<Pattern*>(p); });
-            pat = local.get();
-        }
-        const int kind = sqlite3_value_int(argv[2]);
-        QString text;
-        const int type = sqlite3_value_type(argv[0]);
-        if (kind == 2 && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-            text = Convert::FormatAmount(sqlite3_value_double(argv[0]));
-        } else {
-            text = ValueText(argv[0]);
-            if (kind == 1) {
-                if (const auto d = Convert::ParseDate(text)) text = Convert::FormatDate(*d);
-            }
-        }
-        sqlite3_result_int(ctx, Match(*pat, text.toUcs4()) ? 1 : 0);
-    } catch (...) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Conditions
@@ -429,15 +67,15 @@ class ConditionParser {
         return parsePrimary();
     }
     QString parsePrimary() {
-        if (c_.peek().kind == T::LParen) {
+        if (c_.peek().kind == TokenKind::LParen) {
             c_.next();
             const QString s = parseOr();
-            c_.expect(T::RParen);
+            c_.expect(TokenKind::RParen);
             return s;
         }
         // A lone True/False is a whole condition.
-        if ((IsKw(c_.peek(), "TRUE") || IsKw(c_.peek(), "FALSE")) && !StartsPredicate(c_.peek(1))) {
-            return IsKw(c_.next(), "TRUE") ? QStringLiteral("1") : QStringLiteral("0");
+        if ((IsKeyword(c_.peek(), "TRUE") || IsKeyword(c_.peek(), "FALSE")) && !StartsPredicate(c_.peek(1))) {
+            return IsKeyword(c_.next(), "TRUE") ? QStringLiteral("1") : QStringLiteral("0");
         }
         const Operand left = operand();
         if (c_.acceptKw("IS")) {
@@ -447,16 +85,16 @@ class ConditionParser {
                 .arg(plain(left), neg ? QStringLiteral("NOT ") : QString());
         }
         bool negLike = false;
-        if (IsKw(c_.peek(), "NOT") && IsKw(c_.peek(1), "LIKE")) {
+        if (IsKeyword(c_.peek(), "NOT") && IsKeyword(c_.peek(1), "LIKE")) {
             c_.next();
             negLike = true;
         }
         if (c_.acceptKw("LIKE")) {
-            if (c_.peek().kind != T::Str) c_.Unexpected();
+            if (c_.peek().kind != TokenKind::Str) c_.Unexpected();
             const QString pattern = c_.next().text;
             return like(left, pattern, negLike);
         }
-        if (c_.peek().kind == T::Op && IsComparison(c_.peek().text)) {
+        if (c_.peek().kind == TokenKind::Op && IsComparison(c_.peek().text)) {
             QString op = c_.next().text;
             const Operand right = operand();
             return compare(left, op, right);
@@ -467,54 +105,55 @@ class ConditionParser {
     static bool IsComparison(const QString& op) {
         return op == u"=" || op == u"<>" || op == u"<" || op == u"<=" || op == u">" || op == u">=";
     }
-    static bool StartsPredicate(const Tok& t) {
-        return (t.kind == T::Op && IsComparison(t.text)) || IsKw(t, "IS") || IsKw(t, "LIKE") ||
-               IsKw(t, "NOT");
+    static bool StartsPredicate(const Token& t) {
+        return (t.kind == TokenKind::Op && IsComparison(t.text)) || IsKeyword(t, "IS") ||
+               IsKeyword(t, "LIKE") || IsKeyword(t, "NOT");
     }
 
     Operand operand() {
-        const Tok& t = c_.peek();
+        const Token& t = c_.peek();
         Operand o;
-        if (t.kind == T::Name && (IsKw(t, "NULL"))) {
+        if (t.kind == TokenKind::Name && (IsKeyword(t, "NULL"))) {
             c_.next();
             o.k = Operand::Null;
             return o;
         }
-        if (t.kind == T::Name && (IsKw(t, "TRUE") || IsKw(t, "FALSE"))) {
+        if (t.kind == TokenKind::Name && (IsKeyword(t, "TRUE") || IsKeyword(t, "FALSE"))) {
             o.k = Operand::Bool;
-            o.b = IsKw(c_.next(), "TRUE");
+            o.b = IsKeyword(c_.next(), "TRUE");
             return o;
         }
-        if (t.kind == T::Name &&
-            (IsKw(t, "AND") || IsKw(t, "OR") || IsKw(t, "NOT") || IsKw(t, "LIKE") || IsKw(t, "IS")))
+        if (t.kind == TokenKind::Name && (IsKeyword(t, "AND") || IsKeyword(t, "OR") || IsKeyword(t, "NOT") ||
+                                          IsKeyword(t, "LIKE") || IsKeyword(t, "IS")))
             c_.Unexpected();
         if (IsName(t)) {
-            if (c_.peek(1).kind == T::LParen) c_.Unexpected();  // no function calls
+            if (c_.peek(1).kind == TokenKind::LParen) c_.Unexpected();  // no function calls
             o.k = Operand::Field;
             o.field = fieldIndex(c_.next().text);
             return o;
         }
-        if (t.kind == T::Str) {
+        if (t.kind == TokenKind::Str) {
             o.k = Operand::Text;
             o.text = c_.next().text;
             return o;
         }
         QString sign;
-        if (t.kind == T::Op && (t.text == u"-" || t.text == u"+")) {
+        if (t.kind == TokenKind::Op && (t.text == u"-" || t.text == u"+")) {
             sign = c_.next().text;
-            if (c_.peek().kind != T::Num) c_.Unexpected();
+            if (c_.peek().kind != TokenKind::Num) c_.Unexpected();
         }
-        if (c_.peek().kind == T::Num) {
+        if (c_.peek().kind == TokenKind::Num) {
             o.k = Operand::Number;
             o.text = (sign == u"-" ? sign : QString()) + c_.next().text;
             bool ok = false;
             o.num = o.text.toDouble(&ok);
-            if (!ok) Fail(EngineErr::Syntax, QStringLiteral("数字格式错误"));
+            if (!ok) ThrowEngineError(EngineErr::Syntax, QStringLiteral("数字格式错误"));
             return o;
         }
-        if (t.kind == T::Date) {
+        if (t.kind == TokenKind::Date) {
             const auto dt = Convert::ParseDateTime(c_.next().text);
-            if (!dt) Fail(EngineErr::Syntax, QStringLiteral("日期 #%1# 无效").arg(t.text.left(40)));
+            if (!dt)
+                ThrowEngineError(EngineErr::Syntax, QStringLiteral("日期 #%1# 无效").arg(t.text.left(40)));
             o.k = Operand::Date;
             o.dt = *dt;
             return o;
@@ -527,7 +166,7 @@ class ConditionParser {
             if (fields_[i].name == name) return i;
         for (int i = 0; i < fields_.size(); ++i)
             if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-        Fail(EngineErr::NoSuchField, QStringLiteral("字段“%1”").arg(name.left(40)));
+        ThrowEngineError(EngineErr::NoSuchField, QStringLiteral("字段“%1”").arg(name.left(40)));
     }
 
     QString bind(const QVariant& v) {
@@ -555,7 +194,7 @@ class ConditionParser {
     }
 
     [[noreturn]] void Mismatch(const FieldDef& f) {
-        Fail(EngineErr::TypeMismatch, QStringLiteral("字段“%1”").arg(f.name));
+        ThrowEngineError(EngineErr::TypeMismatch, QStringLiteral("字段“%1”").arg(f.name));
     }
 
     // A literal converted to the kind of the field it is compared with.
@@ -629,23 +268,20 @@ class ConditionParser {
 
     struct Depth {
         explicit Depth(ConditionParser* p) : p_(p) {
-            if (++p_->depth_ > kMaxDepth) Fail(EngineErr::Syntax, QStringLiteral("表达式嵌套太深"));
+            if (++p_->depth_ > kMaxDepth)
+                ThrowEngineError(EngineErr::Syntax, QStringLiteral("表达式嵌套太深"));
         }
         ~Depth() { --p_->depth_; }
         ConditionParser* p_;
     };
 
-    Cursor c_;
+    TokenCursor c_;
     const QList<FieldDef>& fields_;
     QVariantList params_;
     int depth_ = 0;
 };
 
 }  // namespace
-
-bool LikeMatch(const QString& text, const QString& pattern) {
-    return Match(Compile(pattern.toUcs4()), text.toUcs4());
-}
 
 QString QuoteName(const QString& name) {
     QString q = name;
@@ -733,26 +369,27 @@ FieldDef FieldFromDeclared(const QString& name, const QString& declared) {
 }
 
 DdlStatement ParseDdl(const QString& text) {
-    Cursor c(text);
+    TokenCursor c(text);
     DdlStatement st;
     auto column = [&]() {
         FieldDef f;
         f.name = c.name();
-        if (c.peek().kind != T::Name) c.Unexpected();
+        if (c.peek().kind != TokenKind::Name) c.Unexpected();
         const QString word = c.next().text.toUpper();
         int size = 0;
-        if (c.peek().kind == T::LParen) {
+        if (c.peek().kind == TokenKind::LParen) {
             c.next();
-            if (c.peek().kind != T::Num) c.Unexpected();
+            if (c.peek().kind != TokenKind::Num) c.Unexpected();
             bool ok = false;
             size = c.next().text.toInt(&ok);
-            if (!ok) Fail(EngineErr::Syntax, QStringLiteral("字段宽度无效"));
-            c.expect(T::RParen);
+            if (!ok) ThrowEngineError(EngineErr::Syntax, QStringLiteral("字段宽度无效"));
+            c.expect(TokenKind::RParen);
         }
         if (word == u"TEXT" || word == u"CHAR" || word == u"VARCHAR" || word == u"STRING") {
             f.type = FieldType::Text;
             f.size = size == 0 ? 255 : size;
-            if (f.size < 1 || f.size > 255) Fail(EngineErr::Syntax, QStringLiteral("字段宽度无效"));
+            if (f.size < 1 || f.size > 255)
+                ThrowEngineError(EngineErr::Syntax, QStringLiteral("字段宽度无效"));
         } else if (word == u"MEMO" || word == u"LONGTEXT" || word == u"NOTE") {
             f.type = FieldType::Memo;
         } else if (word == u"DATE" || word == u"DATETIME") {
@@ -762,7 +399,7 @@ DdlStatement ParseDdl(const QString& text) {
         } else if (word == u"IMAGE" || word == u"LONGBINARY" || word == u"OLEOBJECT" || word == u"GENERAL") {
             f.type = FieldType::Image;
         } else {
-            Fail(EngineErr::Syntax, QStringLiteral("不能识别的字段类型“%1”").arg(word.left(20)));
+            ThrowEngineError(EngineErr::Syntax, QStringLiteral("不能识别的字段类型“%1”").arg(word.left(20)));
         }
         return f;
     };
@@ -770,17 +407,18 @@ DdlStatement ParseDdl(const QString& text) {
         c.expectKw("TABLE");
         st.kind = DdlStatement::CreateTable;
         st.table = c.name();
-        c.expect(T::LParen);
+        c.expect(TokenKind::LParen);
         for (;;) {
             const FieldDef f = column();
             for (const FieldDef& g : st.columns)
-                if (g.name.compare(f.name, Qt::CaseInsensitive) == 0) Fail(EngineErr::FieldExists, f.name);
+                if (g.name.compare(f.name, Qt::CaseInsensitive) == 0)
+                    ThrowEngineError(EngineErr::FieldExists, f.name);
             st.columns << f;
-            if (c.peek().kind == T::Comma) {
+            if (c.peek().kind == TokenKind::Comma) {
                 c.next();
                 continue;
             }
-            c.expect(T::RParen);
+            c.expect(TokenKind::RParen);
             break;
         }
     } else if (c.acceptKw("ALTER")) {
@@ -791,7 +429,7 @@ DdlStatement ParseDdl(const QString& text) {
         c.acceptKw("COLUMN");
         st.columns << column();
     } else {
-        Fail(EngineErr::Syntax, QStringLiteral("只接受 CREATE TABLE 与 ALTER TABLE 语句"));
+        ThrowEngineError(EngineErr::Syntax, QStringLiteral("只接受 CREATE TABLE 与 ALTER TABLE 语句"));
     }
     c.expectEnd();
     return st;
@@ -809,17 +447,18 @@ QString DdlSql(const DdlStatement& st) {
 }
 
 QString ParseSource(const QString& source, QString* where) {
-    Cursor c(source);
+    TokenCursor c(source);
     QString table;
     if (where) where->clear();
     if (c.acceptKw("SELECT")) {
-        c.expect(T::Star);
+        c.expect(TokenKind::Star);
         c.expectKw("FROM");
         table = c.name();
-        if (c.peek().kind == T::End) return table;
-        if (!IsKw(c.peek(), "WHERE")) c.Unexpected();
+        if (c.peek().kind == TokenKind::End) return table;
+        if (!IsKeyword(c.peek(), "WHERE")) c.Unexpected();
         const int at = c.next().pos + 5;
-        if (c.peek().kind == T::End) Fail(EngineErr::Syntax, QStringLiteral("WHERE 后缺少条件"));
+        if (c.peek().kind == TokenKind::End)
+            ThrowEngineError(EngineErr::Syntax, QStringLiteral("WHERE 后缺少条件"));
         if (where) *where = source.mid(at);
         return table;
     }
@@ -849,11 +488,6 @@ Translated TranslateSource(const QString& source,
     out = TranslateCondition(where, fields);
     out.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(QuoteName(t), out.sql);
     return out;
-}
-
-void RegisterFunctions(sqlite3* db) {
-    sqlite3_create_function_v2(db, "quelvar_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, LikeFunc, nullptr, nullptr, nullptr);
 }
 
 }  // namespace Dialect

@@ -1,5 +1,6 @@
 // The database engine the windows use: an object interface in the style of the classic desktop
-// database engines (database, recordsets, fields, data-source controls) over an SQLite 3 file.
+// database engines (database, recordsets, fields) over an SQLite 3 file. The data-source control
+// that windows and grids share is DataControl (datacontrol.h, in the shell).
 //
 // Rules every caller can rely on:
 // - Every failure is thrown as EngineError with an engine error number and a Chinese description.
@@ -11,63 +12,18 @@
 //   to single precision; photos (Image) are QByteArray holding the picture file's bytes.
 #pragma once
 
+#include "engineerror.h"
+
 #include <QByteArray>
 #include <QDate>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <exception>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
-
-// Engine error numbers the program tests for or shows.
-namespace EngineErr {
-constexpr int TypeConversion = 3421;      // a value does not convert to the column's type
-constexpr int NoCurrentRecord = 3021;     // no current record
-constexpr int FieldTooSmall = 3163;       // text too long for its field
-constexpr int FileNotFound = 3024;        // database file not found
-constexpr int InvalidPath = 3044;         // folder of the file does not exist
-constexpr int FileExists = 3204;          // CreateDatabase on an existing file
-constexpr int UnrecognizedFormat = 3343;  // not a database file of ours (or damaged)
-constexpr int CannotOpen = 3051;          // cannot open (read-only file or folder, permissions)
-constexpr int Locked = 3260;              // locked by another user/process (busy)
-constexpr int ReadOnly = 3027;            // cannot update; database or object is read-only
-constexpr int DiskFull = 3035;            // out of space / I/O error while writing
-constexpr int Io = 3043;                  // disk or network error
-constexpr int Corrupt = 3049;             // database damaged
-constexpr int Syntax = 3075;              // syntax error in expression / statement not accepted
-constexpr int NoSuchTable = 3078;         // table or query not found
-constexpr int NoSuchField = 3265;         // item not found in this collection
-constexpr int TableExists = 3010;         // table already exists
-constexpr int FieldExists = 3191;         // field defined more than once
-constexpr int NotUpdatable = 3027;
-constexpr int UpdateWithoutEdit = 3020;  // Update or CancelUpdate without AddNew or Edit
-constexpr int Generic = 3000;            // any other engine failure
-constexpr int TypeMismatch = 3464;       // data type mismatch in a criteria expression
-constexpr int RecordDeleted = 3167;      // the record was deleted (by another window or program)
-constexpr int ObjectClosed = 3420;       // the recordset or database was closed
-constexpr int NoTransaction = 3034;      // commit or rollback without an open transaction
-}  // namespace EngineErr
-
-class EngineError : public std::exception {
-  public:
-    EngineError(int number, QString description);
-    int number() const { return number_; }
-    const QString& description() const { return description_; }
-    const char* what() const noexcept override { return what_.constData(); }
-
-  private:
-    int number_;
-    QString description_;
-    QByteArray what_;
-};
-
-// The Chinese description of an engine error number (also used for numbers without a thrown error).
-QString EngineErrorText(int number);
 
 // Column kinds of the schema's type words.
 enum class FieldType { Text, Date, Single, Memo, Image, Other };
@@ -208,30 +164,4 @@ class Database : public std::enable_shared_from_this<Database> {
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Recordset;
-};
-
-// A data-source control: what windows and bound grids share. Setting DatabaseName/RecordSource
-// does not open anything; Refresh() opens the source anew on its first record and emits refreshed().
-class DataControl : public QObject {
-    Q_OBJECT
-  public:
-    explicit DataControl(QObject* parent = nullptr);
-    ~DataControl() override;
-    QString DatabaseName() const;
-    void SetDatabaseName(const QString& path);
-    QString RecordSource() const;
-    void SetRecordSource(const QString& source);
-    // Opens (or reopens) DatabaseName with RecordSource. Throws EngineError; on failure the
-    // previous recordset is closed and Recordset() is null.
-    void Refresh();
-    Recordset* recordset() const;  // null until a successful Refresh
-    void Close();
-
-  signals:
-    void refreshed();  // after every successful Refresh (and after Close, with no recordset)
-
-  private:
-    QString dbName_, source_;
-    std::shared_ptr<Database> db_;
-    std::unique_ptr<Recordset> rs_;
 };

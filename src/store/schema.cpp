@@ -31,6 +31,7 @@ class Changes {
             db_->BeginTrans();
             open_ = true;
         } catch (const EngineError&) {
+            // Skipped on purpose: without a transaction each statement still runs (and may fail) alone.
         }
     }
     void run(const QString& sql) {
@@ -38,6 +39,8 @@ class Changes {
         try {
             db_->Execute(sql);
         } catch (const EngineError&) {
+            // Skipped on purpose: a statement that fails (a table or column that cannot be added)
+            // leaves the rest of the check to run.
         }
     }
     // A statement of our own in SQLite's SQL (the dialect has no indexes).
@@ -51,6 +54,8 @@ class Changes {
         try {
             db_->CommitTrans();
         } catch (const EngineError&) {
+            // The commit failed: the changes are undone. A rollback that fails too means the
+            // transaction is already gone, so that failure is skipped.
             try {
                 db_->Rollback();
             } catch (const EngineError&) {
@@ -92,6 +97,7 @@ QStringList ColumnNames(const std::shared_ptr<Database>& db, const QString& tabl
         for (const FieldDef& f : db->TableFields(table)) names << f.name;
         *ok = true;
     } catch (const EngineError&) {
+        // Reported through *ok: the caller skips the table's columns.
     }
     return names;
 }
@@ -112,6 +118,7 @@ void AppendUserRow(const std::shared_ptr<Database>& db) {
         rs->Update();
         rs->Close();
     } catch (const EngineError&) {
+        // Skipped on purpose: a file whose user row cannot be added still opens.
     }
 }
 
@@ -187,20 +194,16 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<En
         const QString& name = Catalog::Code(t).name;
         cols = ColumnNames(db, name, &ok);
         if (!ok) continue;
-        if (!cols.contains(Catalog::CodeNumberColumn))
-            changes.run(QStringLiteral("alter table %1 add column %2 TEXT(4)").arg(name, Catalog::CodeNumberColumn));
-        // The upgrade gives every code table's name column the narrow width, as older programs did.
-        if (!cols.contains(name)) changes.run(QStringLiteral("alter table %1 add column %1 Text(10)").arg(name));
+        if (!cols.contains(Catalog::CodeNumberColumn)) changes.run(Catalog::AddCodeNumberColumn(t));
+        if (!cols.contains(name)) changes.run(Catalog::AddCodeNameColumn(t));
     }
 
     cols = ColumnNames(db, UserTable, &ok);
     if (ok) {
         const bool unit = cols.contains(Catalog::UnitNameColumn);
         const bool user = cols.contains(Catalog::UserNameColumn);
-        if (!unit)
-            changes.run(QStringLiteral("alter table %1 add column %2 TEXT(20)").arg(UserTable, Catalog::UnitNameColumn));
-        if (!user)
-            changes.run(QStringLiteral("alter table %1 add column %2 Text(10)").arg(UserTable, Catalog::UserNameColumn));
+        if (!unit) changes.run(Catalog::AddUnitNameColumn());
+        if (!user) changes.run(Catalog::AddUserNameColumn());
         if (!unit || !user) {
             changes.begin();
             AppendUserRow(db);

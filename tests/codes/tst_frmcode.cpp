@@ -3,7 +3,7 @@
 #include "appcontext.h"
 #include "codes_openers.h"
 #include "numbers.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "fake_platform.h"
 #include "frmcode.h"
 #include "frmvurn.h"

@@ -1,6 +1,7 @@
 // The summary and sortable tables and the spreadsheet report, offscreen on a temporary data folder.
 #include "appcontext.h"
 #include "catalog.h"
+#include "datacontrol.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "frmsort.h"

@@ -1,6 +1,6 @@
 // The grid control: size, cells, current cell and selection, colours, sorting, geometry in twips,
 // events, and binding to a data source.
-#include "engine.h"
+#include "datacontrol.h"
 #include "msflexgrid.h"
 #include "test_data.h"
 #include "vb.h"

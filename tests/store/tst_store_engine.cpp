@@ -1,7 +1,7 @@
 // Engine behaviour the windows rely on: value conversions, recordset positions and editing,
 // FindFirst, pictures, several connections to one file, data-source controls, transactions.
 #include "convert.h"
-#include "engine.h"
+#include "datacontrol.h"
 #include "schema.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "windowpaths.h"
 
-#include "engine.h"
+#include "datacontrol.h"
 #include "fake_platform.h"
 #include "frmcode.h"
 #include "frmmanage.h"
