@@ -8,7 +8,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <climits>
 #include <numeric>
 
 namespace {

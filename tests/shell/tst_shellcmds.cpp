@@ -1,10 +1,10 @@
 // The small commands: backup notice, help document, system information, the two about boxes, and
 // the choice of the data folder.
+#include "aboutboxes.h"
 #include "appcontext.h"
 #include "fake_platform.h"
-#include "aboutboxes.h"
-#include "mainwindow.h"
 #include "helpbackup.h"
+#include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "shell_openers.h"

@@ -2,12 +2,12 @@
 // main window refreshed after OK.
 #include "engine.h"
 #include "fake_platform.h"
-#include "userinfodialog.h"
 #include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "shell_test_util.h"
 #include "test_data.h"
+#include "userinfodialog.h"
 
 #include <QGroupBox>
 #include <QLabel>
