@@ -1,8 +1,6 @@
 // Wires the modules together and starts the program.
 #include "appcontext.h"
-#include "frmvurn.h"
-#include "modvurn.h"
-#include "openers.h"
+#include "mainwindow.h"
 #include "pictures.h"
 #include "platform.h"
 #include "register_openers.h"
@@ -56,8 +54,8 @@ int main(int argc, char** argv) {
         Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));
 
     RegisterAllOpeners(ctx);
-    // Loading the main window runs the start-up sequence.
-    Frmvurn* main = Frmvurn::Instance();
+    // Creating the main window runs the start-up sequence on the context.
+    MainWindow* main = MainWindow::Instance(ctx);
     main->showMaximized();
     return app.exec();
 }

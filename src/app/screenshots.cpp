@@ -2,12 +2,12 @@
 // sample register:  quelvar_screenshots <folder>   (for example resources/Index/images).
 #include "appcontext.h"
 #include "engine.h"
-#include "frmuser.h"
-#include "frmvurn.h"
+#include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "register_openers.h"
 #include "schema.h"
+#include "userinfodialog.h"
 #include "vb.h"
 
 #include <QApplication>
@@ -151,14 +151,14 @@ int main(int argc, char** argv) {
     RegisterAllOpeners(ctx);
 
     bool ok = true;
-    Frmvurn* main = Frmvurn::Instance();
+    MainWindow* main = MainWindow::Instance(ctx);
     main->resize(800, 600);
     main->show();
     ok &= Save(main, folder, QStringLiteral("frmvurn"));
 
     Openers::Run(QString::fromLatin1(Openers::User));
-    ok &= Save(FrmUser::IsLoaded() ? FrmUser::Instance() : nullptr, folder, QStringLiteral("frmuser"));
-    if (FrmUser::IsLoaded()) FrmUser::Instance()->close();
+    ok &= Save(UserInfoDialog::Loaded(), folder, QStringLiteral("frmuser"));
+    if (UserInfoDialog* user = UserInfoDialog::Loaded()) user->close();
 
     const struct {
         const char* opener;

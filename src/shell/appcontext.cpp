@@ -5,9 +5,11 @@
 // The values still live in the shared variables of the older code while its windows move over to
 // the context; the context is the one way in for new code.
 
-const QString AppContext::ProductName = ModVurn::ProductName;
-const QString AppContext::DefaultUnitName = ModVurn::DefaultUnitName;
-const QString AppContext::DefaultUserName = ModVurn::DefaultUserName;
+// Literals, not copies of ModVurn's constants: the order in which two files' statics are made is
+// not fixed, and a copy could be taken before its source exists.
+const QString AppContext::ProductName = QStringLiteral("Quelvar");
+const QString AppContext::DefaultUnitName = QStringLiteral("Ostrevin");
+const QString AppContext::DefaultUserName = QStringLiteral("科技办");
 
 AppContext::AppContext() = default;
 AppContext::~AppContext() = default;

@@ -1,6 +1,6 @@
 #include "helpbackup.h"
 
-#include "modvurn.h"
+#include "appcontext.h"
 #include "openers.h"
 #include "platform.h"
 
@@ -31,10 +31,10 @@ QString BackupNoticeText(const QString& dataDir) {
                "请注意及时备份此数据库，也可单独导出其中的某一表。     \r\n");
 }
 
-void ShowBackupNotice(QWidget* parent) {
-    Location::Set(ModVurn::AppTitle + QStringLiteral("\\系统维护\\数据备份与还原"));
-    MsgBox(BackupNoticeText(ModVurn::DataDir), MsgIcon::Information, ModVurn::AppTitle, parent);
-    Location::Set(ModVurn::AppTitle);
+void ShowBackupNotice(const AppContext& ctx, QWidget* parent) {
+    Location::Set(ctx.appTitle() + QStringLiteral("\\系统维护\\数据备份与还原"));
+    MsgBox(BackupNoticeText(ctx.dataDir()), MsgIcon::Information, ctx.appTitle(), parent);
+    Location::Set(ctx.appTitle());
 }
 
 QStringList SysInfoTools() {
@@ -46,7 +46,7 @@ QStringList SysInfoTools() {
             QStringLiteral("mate-system-monitor")};
 }
 
-void StartSysInfo(QWidget* caller) {
+void StartSysInfo(const AppContext& ctx, QWidget* caller) {
     for (const QString& name : SysInfoTools()) {
         const QString path = platform().FindProgram(name);
         if (path.isEmpty()) continue;
@@ -54,6 +54,6 @@ void StartSysInfo(QWidget* caller) {
         break;  // found but would not start: report as unavailable
     }
     MsgBox(QStringLiteral("此时系统信息不可用"), MsgIcon::None,
-           caller ? caller->windowTitle() : ModVurn::AppTitle, caller);
+           caller ? caller->windowTitle() : ctx.appTitle(), caller);
 }
 }  // namespace Shell

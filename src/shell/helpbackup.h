@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class AppContext;
 class QWidget;
 
 namespace Shell {
@@ -16,12 +17,13 @@ void OpenHelp();
 
 // The text of the backup notice for a data folder.
 QString BackupNoticeText(const QString& dataDir);
-// Panel 1 names the notice while it is shown; the box has the information icon and AppTitle as title.
-void ShowBackupNotice(QWidget* parent = nullptr);
+// Panel 1 names the notice while it is shown; the box has the information icon and the context's
+// title as title, and names the context's data folder.
+void ShowBackupNotice(const AppContext& ctx, QWidget* parent = nullptr);
 
 // The system information tools looked for on the PATH, in order of preference.
 QStringList SysInfoTools();
 // Starts the first system information tool found; otherwise "此时系统信息不可用" (OK, no icon)
-// titled with the caller's caption.
-void StartSysInfo(QWidget* caller);
+// titled with the caller's caption (the context's title without a caller).
+void StartSysInfo(const AppContext& ctx, QWidget* caller);
 }  // namespace Shell

@@ -1,5 +1,6 @@
 #include "modvurn.h"
 
+#include "catalog.h"
 #include "engine.h"
 #include "platform.h"
 #include "schema.h"
@@ -56,6 +57,13 @@ std::optional<EngineError> CheckDatabase() {
 
 bool IsLockedError(const std::optional<EngineError>& e) { return e && e->number() == EngineErr::Locked; }
 
+void SetStartupLists() {
+    CodeTableNames = Catalog::CodeTableNames();
+    FieldNames = {QStringLiteral("成果名称"), QStringLiteral("获奖时间"), QStringLiteral("起始时间"),
+                  QStringLiteral("终止时间"), QStringLiteral("奖金总额"), QStringLiteral("鉴定时间"),
+                  QStringLiteral("项目人员")};
+}
+
 void CheckNumericKey(int& keyAscii) {
     if (keyAscii <= 32) return;
     if (keyAscii >= '0' && keyAscii <= '9') return;
@@ -68,20 +76,20 @@ void ReadUserInfo() {
     UserName = DefaultUserName;
     try {
         SharedDb = Database::OpenDatabase(DatabasePath());
-        SharedRs = SharedDb->OpenRecordset(QStringLiteral("用户信息"));
-        if (SharedRs->RecordCount() > 0) {
-            SharedRs->MoveFirst();
-            const QVariant unit = SharedRs->Fields(QStringLiteral("单位名称")).Value();
+        // A recordset of its own: the shared one may be in use by the window that asked.
+        const std::unique_ptr<Recordset> rs = SharedDb->OpenRecordset(QStringLiteral("用户信息"));
+        if (rs->RecordCount() > 0) {
+            rs->MoveFirst();
+            const QVariant unit = rs->Fields(QStringLiteral("单位名称")).Value();
             if (!unit.isNull()) {
                 UnitName = unit.toString();
-                const QVariant user = SharedRs->Fields(QStringLiteral("用户姓名")).Value();
+                const QVariant user = rs->Fields(QStringLiteral("用户姓名")).Value();
                 if (!user.isNull()) UserName = user.toString();
             }
         }
     } catch (const EngineError&) {
         // A missing or unreadable database leaves the defaults.
     }
-    SharedRs.reset();
     AppTitle = UnitName + ProductName;
 }
 

@@ -51,6 +51,10 @@ std::optional<EngineError> CheckDatabase();
 // True for the error of a file that another program holds locked.
 bool IsLockedError(const std::optional<EngineError>& e);
 
+// Fills CodeTableNames (the code tables in the catalog's order) and FieldNames, the item names the
+// query windows read. Run by the start-up.
+void SetStartupLists();
+
 // Key-press filter for boxes that take a number. Codes up to 32 pass; any other non-digit shows
 // "只能输入数字，其它字符无效！" and becomes 0.
 void CheckNumericKey(int& keyAscii);

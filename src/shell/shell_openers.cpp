@@ -1,25 +1,25 @@
 #include "shell_openers.h"
 
-#include "frmabout.h"
-#include "frmuser.h"
-#include "frmvurn.h"
+#include "aboutboxes.h"
 #include "helpbackup.h"
+#include "mainwindow.h"
 #include "openers.h"
+#include "userinfodialog.h"
 
 namespace Shell {
 void RegisterOpeners(AppContext& ctx) {
-    (void)ctx;
-    Openers::Register(QString::fromLatin1(Openers::User), [](int) {
-        FrmUser* w = FrmUser::Instance();
+    Openers::Register(QString::fromLatin1(Openers::User), [&ctx](int) {
+        UserInfoDialog* w = UserInfoDialog::Instance(ctx);
         w->show();
         w->raise();
         w->activateWindow();
     });
-    Openers::Register(QString::fromLatin1(Openers::Backup),
-                      [](int) { ShowBackupNotice(Frmvurn::IsLoaded() ? Frmvurn::Instance() : nullptr); });
+    Openers::Register(QString::fromLatin1(Openers::Backup), [&ctx](int) {
+        ShowBackupNotice(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);
+    });
     Openers::Register(QString::fromLatin1(Openers::Help), [](int) { OpenHelp(); });
     Openers::Register(QString::fromLatin1(Openers::AboutVurn),
-                      [](int modal) { frmAboutVURN::Open(modal != 0); });
-    Openers::Register(QString::fromLatin1(Openers::About), [](int) { frmAbout::Open(); });
+                      [&ctx](int modal) { AboutBox::Open(ctx, modal != 0); });
+    Openers::Register(QString::fromLatin1(Openers::About), [&ctx](int) { ScrollingAboutBox::Open(ctx); });
 }
 }  // namespace Shell

@@ -1,7 +1,8 @@
 // The grid control: size, cells, current cell and selection, colours, sorting, geometry in twips,
 // events, and binding to a data source.
 #include "datacontrol.h"
-#include "msflexgrid.h"
+#include "engine.h"
+#include "gridcontrol.h"
 #include "test_data.h"
 #include "vb.h"
 
@@ -12,8 +13,8 @@
 
 namespace {
 // A grid with the given size, every cell written as "r,c".
-std::unique_ptr<MSFlexGrid> MakeGrid(int rows, int cols, int fixedRows = 1, int fixedCols = 1) {
-    auto g = std::make_unique<MSFlexGrid>();
+std::unique_ptr<GridControl> MakeGrid(int rows, int cols, int fixedRows = 1, int fixedCols = 1) {
+    auto g = std::make_unique<GridControl>();
     g->SetFixedRows(fixedRows);
     g->SetFixedCols(fixedCols);
     g->SetRows(rows);
@@ -25,7 +26,7 @@ std::unique_ptr<MSFlexGrid> MakeGrid(int rows, int cols, int fixedRows = 1, int 
 }
 
 // Presses and releases a mouse button over cell (r, c), wherever it is drawn.
-void ClickCell(MSFlexGrid* g, int r, int c, Qt::MouseButton button = Qt::LeftButton,
+void ClickCell(GridControl* g, int r, int c, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
     const int fr = g->FixedRows(), fc = g->FixedCols();
     QWidget* target;
@@ -45,7 +46,7 @@ void ClickCell(MSFlexGrid* g, int r, int c, Qt::MouseButton button = Qt::LeftBut
     QTest::mouseClick(target, button, mods, pos);
 }
 
-QStringList Column(MSFlexGrid* g, int c) {
+QStringList Column(GridControl* g, int c) {
     QStringList out;
     for (int r = 0; r < g->Rows(); ++r) out << g->TextMatrix(r, c);
     return out;
@@ -99,7 +100,7 @@ void TestGrid::textMatrixLeavesCurrentCell() {
     auto g = MakeGrid(5, 4);
     g->SetRow(2);
     g->SetCol(3);
-    QSignalSpy leave(g.get(), &MSFlexGrid::LeaveCell);
+    QSignalSpy leave(g.get(), &GridControl::LeaveCell);
     g->SetTextMatrix(4, 1, "new");
     QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("new"));
     QCOMPARE(g->Row(), 2);
@@ -151,14 +152,14 @@ void TestGrid::eventsOrder() {
     QVERIFY(QTest::qWaitForWindowActive(g.get()));
     g->clearFocus();
     QStringList log;
-    connect(g.get(), &MSFlexGrid::LeaveCell,
+    connect(g.get(), &GridControl::LeaveCell,
             [&] { log << QStringLiteral("leave %1,%2").arg(g->Row()).arg(g->Col()); });
-    connect(g.get(), &MSFlexGrid::Click,
+    connect(g.get(), &GridControl::Click,
             [&] { log << QStringLiteral("click %1,%2").arg(g->RowSel()).arg(g->ColSel()); });
-    connect(g.get(), &MSFlexGrid::MouseUp, [&](int button, int shift, int, int) {
+    connect(g.get(), &GridControl::MouseUp, [&](int button, int shift, int, int) {
         log << QStringLiteral("up %1 %2").arg(button).arg(shift);
     });
-    connect(g.get(), &MSFlexGrid::GotFocus, [&] { log << QStringLiteral("focus"); });
+    connect(g.get(), &GridControl::GotFocus, [&] { log << QStringLiteral("focus"); });
     ClickCell(g.get(), 3, 2);
     ClickCell(g.get(), 3, 2);                                      // same cell: no LeaveCell
     ClickCell(g.get(), 4, 4, Qt::RightButton, Qt::ShiftModifier);  // right button: no move, no Click
@@ -170,8 +171,8 @@ void TestGrid::eventsOrder() {
 void TestGrid::keyPress() {
     auto g = MakeGrid(6, 5);
     QList<int> codes;
-    connect(g.get(), &MSFlexGrid::KeyPress, [&](int& k) { codes << k; });
-    QSignalSpy leave(g.get(), &MSFlexGrid::LeaveCell);
+    connect(g.get(), &GridControl::KeyPress, [&](int& k) { codes << k; });
+    QSignalSpy leave(g.get(), &GridControl::LeaveCell);
     QTest::keyClick(g.get(), Qt::Key_A);
     QTest::keyClick(g.get(), Qt::Key_Return);
     QTest::keyClick(g.get(), Qt::Key_Down);  // moves, LeaveCell first, no KeyPress
@@ -192,7 +193,7 @@ void TestGrid::cellBackColor() {
     QCOMPARE(g->CellBackColor(2, 2), 0x0000FF00u);
     QCOMPARE(g->CellBackColor(3, 3), 0x00FFFFFFu);
     QCOMPARE(g->CellBackColor(0, 2), 0x00FFC0C0u);  // fixed cells have the fixed colour
-    g->SetFillStyle(MSFlexGrid::FillRepeat);
+    g->SetFillStyle(GridControl::FillRepeat);
     g->SetCellBackColor(0x000000FFu);  // repeat: the whole selection 2..3 x 2..3
     for (int r = 1; r < 6; ++r)
         for (int c = 1; c < 5; ++c) {
@@ -205,8 +206,8 @@ void TestGrid::cellBackColor() {
 // clicked row, then the highlight colour on the clicked row alone.
 void TestGrid::highlightMovesLikeRecordLists() {
     auto g = MakeGrid(8, 5);
-    g->SetSelectionMode(MSFlexGrid::SelByRow);
-    g->SetFillStyle(MSFlexGrid::FillRepeat);
+    g->SetSelectionMode(GridControl::SelByRow);
+    g->SetFillStyle(GridControl::FillRepeat);
     g->SetBackColor(0x80000018);
     auto highlight = [&](int from, int to) {
         g->SetRow(to);
@@ -223,7 +224,7 @@ void TestGrid::highlightMovesLikeRecordLists() {
     // Sorting (keyed on every column in a row-selecting grid) takes the highlight along with its
     // row: row 2, given the least key, goes last when descending.
     g->SetTextMatrix(2, 1, "0");
-    g->SetSort(MSFlexGrid::SortDescending);
+    g->SetSort(GridControl::SortDescending);
     QCOMPARE(g->TextMatrix(7, 1), QStringLiteral("0"));
     for (int r = 1; r < 8; ++r)
         for (int c = 1; c < 5; ++c) QCOMPARE(g->CellBackColor(r, c), r == 7 ? 0x0080C0FFu : 0x80000018u);
@@ -268,7 +269,7 @@ void TestGrid::sortMovesWholeRows() {
     g->SetCellBackColor(0x00123456);  // row 3 ("b","1") carries a colour in column 1
     g->SetCol(1);
     g->SetColSel(2);
-    g->SetSort(MSFlexGrid::SortAscending);
+    g->SetSort(GridControl::SortAscending);
     QCOMPARE(Column(g.get(), 1).mid(1), QStringList({"a", "a", "b", "b"}));
     QCOMPARE(Column(g.get(), 2).mid(1), QStringList({"9", "10", "1", "2"}));
     // Fixed column and the other cells moved with their rows, the colour too.
@@ -281,7 +282,7 @@ void TestGrid::sortMovesWholeRows() {
 
 void TestGrid::cellGeometryInTwips() {
     auto g = MakeGrid(10, 5);
-    g->SetScrollBars(MSFlexGrid::ScrollNone);
+    g->SetScrollBars(GridControl::ScrollNone);
     g->SetColWidth(0, 600);
     g->SetColWidth(1, 1500);
     g->SetColWidth(2, 694);  // not a whole pixel: read back as given
@@ -356,7 +357,7 @@ void TestGrid::binding() {
     data.addRecord({{"成果名称", "注水方法"}, {"奖金总额", 200}});
     data.addRecord({{"成果名称", "地质研究"}, {"奖金总额", 12.5}});
     auto dc = OpenSource(data);
-    MSFlexGrid g;
+    GridControl g;
     QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     g.SetDataSource(dc.get());
     dc->Refresh();
@@ -384,12 +385,12 @@ void TestGrid::binding() {
 
     // Sorting a bound numeric column compares numbers; row numbers and written cells move along.
     g.SetCol(amount);
-    g.SetSort(MSFlexGrid::SortAscending);
+    g.SetSort(GridControl::SortAscending);
     QCOMPARE(Column(&g, amount).mid(1), QStringList({"12.5", "200", "1500"}));
     QCOMPARE(Column(&g, 1).mid(1), QStringList({"地质研究", "改写", "采油新工艺"}));
     QCOMPARE(Column(&g, 0), QStringList({"序号", "3", "2", "1"}));
     g.SetCol(1);
-    g.SetSort(MSFlexGrid::SortAscending);  // pinyin: 采 cai < 地 di < 改 gai
+    g.SetSort(GridControl::SortAscending);  // pinyin: 采 cai < 地 di < 改 gai
     QCOMPARE(Column(&g, 1).mid(1), QStringList({"采油新工艺", "地质研究", "改写"}));
 
     // Rows shrink and grow: appended rows are empty, not the records again.
@@ -409,7 +410,7 @@ void TestGrid::binding() {
     dc->Refresh();
     QCOMPARE(Column(&g, 1), QStringList({"成果名称", "采油新工艺", "注水方法"}));
     g.SetCol(1);
-    g.SetSort(MSFlexGrid::SortDescending);  // sorting a query's records reads only those
+    g.SetSort(GridControl::SortDescending);  // sorting a query's records reads only those
     QCOMPARE(Column(&g, 1), QStringList({"成果名称", "注水方法", "采油新工艺"}));
     dc->SetRecordSource("SELECT * FROM 科研成果 WHERE 奖金总额 > 99999");
     dc->Refresh();
@@ -419,7 +420,7 @@ void TestGrid::binding() {
     // A grid without a fixed column shows field 0 in column 0 (the code tables).
     data.addCodes("项目分类", {"科研", "生产"});
     auto codes = OpenSource(data, "项目分类");
-    MSFlexGrid c;
+    GridControl c;
     c.SetFixedCols(0);
     c.SetDataSource(codes.get());
     codes->Refresh();
@@ -438,7 +439,7 @@ void TestGrid::bindingLargeSourceSortAndOverrides() {
     const int n = 5000;
     data.addRecords(n);
     auto dc = OpenSource(data);
-    MSFlexGrid g;
+    GridControl g;
     QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     g.resize(800, 400);
     g.SetDataSource(dc.get());
@@ -463,7 +464,7 @@ void TestGrid::bindingLargeSourceSortAndOverrides() {
 
     // Descending by name: "成果999" > "成果5000" > ... as text; row 4000 travels with its cells.
     g.SetCol(1);
-    g.SetSort(MSFlexGrid::SortDescending);
+    g.SetSort(GridControl::SortDescending);
     QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("成果999"));
     QCOMPARE(g.TextMatrix(n, 1), QStringLiteral("成果1"));
     int moved = -1;

@@ -2,12 +2,12 @@
 // and the scaling of its controls to the screen.
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmuser.h"
-#include "frmvurn.h"
+#include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "shell_test_util.h"
 #include "test_data.h"
+#include "userinfodialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,12 +54,12 @@ class TestMainWindow : public QObject {
 
 void TestMainWindow::init() {
     exitCalls_.clear();
-    Frmvurn::ExitProgram = [this](int code) { exitCalls_ << code; };
+    MainWindow::ExitProgram = [this](int code) { exitCalls_ << code; };
 }
 
 void TestMainWindow::cleanup() {
-    Frmvurn::Unload();
-    FrmUser::Unload();
+    MainWindow::Unload();
+    UserInfoDialog::Unload();
     Openers::Clear();
 }
 
@@ -110,7 +110,7 @@ void TestMainWindow::startup() {
     ModVurn::CodeTableNames.clear();
     ModVurn::FieldNames.clear();
 
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     const QString title = unit + QStringLiteral("Quelvar");
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->Label1->text(), unit);
@@ -137,7 +137,7 @@ void TestMainWindow::startupUnreadableDatabase() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(junk);
     }
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     QCOMPARE(w->windowTitle(), QStringLiteral("OstrevinQuelvar"));
     QCOMPARE(w->Label1->text(), QStringLiteral("Ostrevin"));
     QCOMPARE(ModVurn::UserName, QStringLiteral("科技办"));
@@ -192,7 +192,7 @@ void TestMainWindow::menuCommands() {
     FakePlatform fake;
     TestDataDir td;
     OpenerRecorder rec;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     auto* a = w->findChild<QAction*>(action);
     QVERIFY(a);
     QCOMPARE(a->text(), caption);
@@ -259,13 +259,13 @@ void TestMainWindow::toolbar() {
     FakePlatform fake;
     TestDataDir td;
     OpenerRecorder rec;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     QCOMPARE(w->Toolbar1->actions().size(), 14);
     QAction* a = w->ToolbarButton(position);
     QCOMPARE(a, w->Toolbar1->actions().at(position - 1));
     if (tip.isEmpty()) {
         QVERIFY(a->isSeparator());
-        w->Toolbar1_ButtonClick(position);
+        w->clickToolbarButton(position);
         QVERIFY(rec.calls.isEmpty());
         QVERIFY(exitCalls_.isEmpty());
         return;
@@ -288,7 +288,7 @@ void TestMainWindow::toolbar() {
 void TestMainWindow::commandsWithoutOrFailingOpeners() {
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     for (int failing = 0; failing < 2; ++failing) {
         Openers::Clear();
         if (failing) {
@@ -298,9 +298,9 @@ void TestMainWindow::commandsWithoutOrFailingOpeners() {
                 });
         }
         for (int pos = 1; pos <= 14; ++pos)
-            if (pos != 3) w->Toolbar1_ButtonClick(pos);
-        w->Image2_MouseDown(Qt::LeftButton);
-        w->Image2_MouseDown(Qt::RightButton);
+            if (pos != 3) w->clickToolbarButton(pos);
+        w->emblemPressed(Qt::LeftButton);
+        w->emblemPressed(Qt::RightButton);
     }
     QCOMPARE(w->Panel[0]->text(), ModVurn::AppTitle);
     QVERIFY(fake.messages.isEmpty());
@@ -311,12 +311,12 @@ void TestMainWindow::exitRunsNoCloseHandling() {
     // 退出系统 ends the run at once: an open child window is not closed and its location stays.
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
-    FrmUser* user = FrmUser::Instance();
-    user->Form_Activate();
+    MainWindow* w = MainWindow::Instance(td.ctx());
+    UserInfoDialog* user = UserInfoDialog::Instance(td.ctx());
+    user->showLocation();
     w->M_S_Exit->trigger();
     QCOMPARE(exitCalls_, QList<int>{0});
-    QVERIFY(FrmUser::IsLoaded());
+    QVERIFY(UserInfoDialog::IsLoaded());
     QCOMPARE(w->Panel[0]->text(), ModVurn::AppTitle + QStringLiteral("\\用户信息"));
 }
 
@@ -337,7 +337,7 @@ void TestMainWindow::emblemButtons() {
     FakePlatform fake;
     TestDataDir td;
     OpenerRecorder rec;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     const QPointF at(10, 10);
     QMouseEvent press(QEvent::MouseButtonPress, at, w->Image2->mapToGlobal(at), Qt::MouseButton(button),
                       Qt::MouseButtons(buttons), Qt::NoModifier);
@@ -362,7 +362,7 @@ void TestMainWindow::panelWidths() {
     FakePlatform fake;
     fake.screenWidth = screen;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     QCOMPARE(w->findChild<QStatusBar*>("StatusBar1"), w->StatusBar1);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i + 1)), w->Panel[i]);
@@ -393,11 +393,11 @@ void TestMainWindow::clock() {
     QFETCH(QString, time);
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     QCOMPARE(w->Timer1->interval(), 1000);
     QVERIFY(w->Timer1->isActive());
     fake.now = now;
-    w->Timer1_Timer();
+    w->showClock();
     QCOMPARE(w->Panel[1]->text(), date);
     QCOMPARE(w->Panel[2]->text(), time);
 }
@@ -405,16 +405,16 @@ void TestMainWindow::clock() {
 void TestMainWindow::locationShowsInPanel1() {
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息维护"));
     QCOMPARE(w->Panel[0]->text(), QStringLiteral("OstrevinQuelvar\\信息维护"));
     ModVurn::UnitName = QStringLiteral("新单位");
     ModVurn::AppTitle = QStringLiteral("新单位Quelvar");
-    w->Form_Activate();  // as when a child window closes and the main window is active again
+    w->showUnitAndTitle();  // as when a child window closes and the main window is active again
     QCOMPARE(w->windowTitle(), QStringLiteral("新单位Quelvar"));
     QCOMPARE(w->Label1->text(), QStringLiteral("新单位"));
     QCOMPARE(w->Panel[0]->text(), QStringLiteral("新单位Quelvar"));
-    Frmvurn::Unload();
+    MainWindow::Unload();
     Location::Set(QStringLiteral("no main window"));  // written without a main window: no crash
     QCOMPARE(Location::Text(), QStringLiteral("no main window"));
 }
@@ -433,7 +433,7 @@ void TestMainWindow::scaling() {
     FakePlatform fake;
     fake.screenWidth = screen;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     const double f = screen / 800.0;
     auto scaled = [f](int x, int y, int wd, int ht) {
         return QRect(qRound(x * f), qRound(y * f), qRound(wd * f), qRound(ht * f));

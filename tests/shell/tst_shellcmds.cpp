@@ -1,10 +1,10 @@
 // The small commands: backup notice, help document, system information, the two about boxes, and
 // the choice of the data folder.
+#include "aboutboxes.h"
 #include "appcontext.h"
 #include "fake_platform.h"
-#include "frmabout.h"
-#include "frmvurn.h"
 #include "helpbackup.h"
+#include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "shell_openers.h"
@@ -64,14 +64,14 @@ class TestShellCommands : public QObject {
 void TestShellCommands::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
 void TestShellCommands::init() {
-    Frmvurn::ExitProgram = [](int) {};
+    MainWindow::ExitProgram = [](int) {};
     Shell::RegisterOpeners(ctx_);
 }
 
 void TestShellCommands::cleanup() {
-    frmAboutVURN::Unload();
-    frmAbout::Unload();
-    Frmvurn::Unload();
+    AboutBox::Unload();
+    ScrollingAboutBox::Unload();
+    MainWindow::Unload();
     Openers::Clear();
 }
 
@@ -88,7 +88,7 @@ void TestShellCommands::backupNotice() {
     QFETCH(QString, dataDir);
     LocationAwarePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     ModVurn::DataDir = dataDir;
     w->M_S_Data->trigger();
     QCOMPARE(fake.messages.size(), 1);
@@ -110,13 +110,13 @@ void TestShellCommands::backupNotice() {
 void TestShellCommands::helpOpensTheDocument() {
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     w->M_Help_Online->trigger();
     QCOMPARE(fake.openedDocuments,
              QStringList{Shell::HelpDocumentPath(QCoreApplication::applicationDirPath())});
     QVERIFY(fake.messages.isEmpty());
     fake.openSucceeds = false;  // a missing document or browser is not reported
-    w->Toolbar1_ButtonClick(13);
+    w->clickToolbarButton(13);
     QCOMPARE(fake.openedDocuments.size(), 2);
     QVERIFY(fake.messages.isEmpty());
 }
@@ -175,14 +175,14 @@ void TestShellCommands::sysInfo() {
     QDialog* box;
     QPushButton* button;
     if (aboutVurn) {
-        frmAboutVURN::Open(false);
-        box = frmAboutVURN::Instance();
-        button = frmAboutVURN::Instance()->cmdSysInfo;
+        AboutBox::Open(td.ctx(), false);
+        box = AboutBox::Instance(td.ctx());
+        button = AboutBox::Instance(td.ctx())->cmdSysInfo;
         QCOMPARE(button->text(), QStringLiteral("系统信息"));
     } else {
-        frmAbout::Open();
-        box = frmAbout::Instance();
-        button = frmAbout::Instance()->cmdSysInfo;
+        ScrollingAboutBox::Open(td.ctx());
+        box = ScrollingAboutBox::Instance(td.ctx());
+        button = ScrollingAboutBox::Instance(td.ctx())->cmdSysInfo;
         QCOMPARE(button->text(), QStringLiteral("系统信息(&S)"));
     }
     QTest::mouseClick(button, Qt::LeftButton);
@@ -203,13 +203,13 @@ void TestShellCommands::sysInfo() {
 void TestShellCommands::aboutVurnModalFromMenu() {
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     ModVurn::UnitName = QStringLiteral("某研究院");
     QString caption, title, label;
     bool modal = false;
     QTimer::singleShot(0, [&] {
         QWidget* active = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<frmAboutVURN*>(active)) {
+        if (auto* box = qobject_cast<AboutBox*>(active)) {
             modal = true;
             caption = box->windowTitle();
             title = box->lblTitle->text();
@@ -224,42 +224,42 @@ void TestShellCommands::aboutVurnModalFromMenu() {
     QCOMPARE(caption, QString(33, QLatin1Char(' ')) + QStringLiteral("关于VURN"));
     QCOMPARE(title, QStringLiteral("某研究院"));
     QCOMPARE(label, QStringLiteral("Quelvar"));
-    QVERIFY(!frmAboutVURN::IsLoaded());
+    QVERIFY(!AboutBox::IsLoaded());
 }
 
 void TestShellCommands::aboutVurnNotModalFromEmblem() {
     FakePlatform fake;
     TestDataDir td;
-    Frmvurn* w = Frmvurn::Instance();
-    w->Image2_MouseDown(Qt::LeftButton);  // returns at once
-    QVERIFY(frmAboutVURN::IsLoaded());
-    frmAboutVURN* box = frmAboutVURN::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
+    w->emblemPressed(Qt::LeftButton);  // returns at once
+    QVERIFY(AboutBox::IsLoaded());
+    AboutBox* box = AboutBox::Instance(td.ctx());
     QVERIFY(box->isVisible());
     QVERIFY(!box->isModal());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(box->cmdOK->isDefault());
     QTest::keyClick(box, Qt::Key_Escape);  // the cancel button's key closes it too
-    QVERIFY(!frmAboutVURN::IsLoaded());
+    QVERIFY(!AboutBox::IsLoaded());
 }
 
 void TestShellCommands::aboutScrolls() {
     FakePlatform fake;
     TestDataDir td;
-    QCOMPARE(frmAbout::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
+    QCOMPARE(ScrollingAboutBox::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
                                                     "本系统主要用于管理科研成果数据库，\r\n\r\n"
                                                     "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
                                                     "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
-                                         frmAbout::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
-    QCOMPARE(frmAbout::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
+                                         ScrollingAboutBox::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
+    QCOMPARE(ScrollingAboutBox::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
 
-    Frmvurn* w = Frmvurn::Instance();
+    MainWindow* w = MainWindow::Instance(td.ctx());
     ModVurn::UnitName = QStringLiteral("某研究院");  // set when the box is activated, not when loaded
-    w->Image2_MouseDown(Qt::RightButton);
-    QVERIFY(frmAbout::IsLoaded());
-    frmAbout* box = frmAbout::Instance();
+    w->emblemPressed(Qt::RightButton);
+    QVERIFY(ScrollingAboutBox::IsLoaded());
+    ScrollingAboutBox* box = ScrollingAboutBox::Instance(td.ctx());
     QVERIFY(!box->isModal());
-    box->Form_Activate();
+    box->restartScrolling();
     QCOMPARE(box->windowTitle(), QStringLiteral("关于……"));
     QCOMPARE(box->lblTitle->text(), QStringLiteral("某研究院"));
     QCOMPARE(box->Label1->text(), QStringLiteral("Quelvar"));
@@ -281,7 +281,7 @@ void TestShellCommands::aboutScrolls() {
     QCOMPARE(s->Top(), bottom);
     // A new activation starts the one scroll again from the bottom.
     s->Step();
-    box->Form_Activate();
+    box->restartScrolling();
     QCOMPARE(s->Top(), bottom);
     QCOMPARE(box->findChildren<QTimer*>().size(), 1);
     QVERIFY(box->ScrollTimer->isActive());
@@ -299,9 +299,9 @@ void TestShellCommands::aboutStopsWhenClosed() {
     QFETCH(bool, okButton);
     FakePlatform fake;
     TestDataDir td;
-    frmAbout::Open();
-    QPointer<frmAbout> box = frmAbout::Instance();
-    box->Form_Activate();
+    ScrollingAboutBox::Open(td.ctx());
+    QPointer<ScrollingAboutBox> box = ScrollingAboutBox::Instance(td.ctx());
+    box->restartScrolling();
     QPointer<QTimer> timer = box->ScrollTimer;
     QVERIFY(timer->isActive());
     if (okButton) {
@@ -310,7 +310,7 @@ void TestShellCommands::aboutStopsWhenClosed() {
     } else {
         box->close();
     }
-    QVERIFY(!frmAbout::IsLoaded());
+    QVERIFY(!ScrollingAboutBox::IsLoaded());
     QVERIFY(!timer || !timer->isActive());
     QTRY_VERIFY(box.isNull());  // released
 }

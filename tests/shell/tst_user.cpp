@@ -2,12 +2,12 @@
 // main window refreshed after OK.
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmuser.h"
-#include "frmvurn.h"
+#include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "shell_test_util.h"
 #include "test_data.h"
+#include "userinfodialog.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -32,15 +32,15 @@ class TestUser : public QObject {
 };
 
 void TestUser::cleanup() {
-    FrmUser::Unload();
-    Frmvurn::Unload();
+    UserInfoDialog::Unload();
+    MainWindow::Unload();
     Openers::Clear();
 }
 
 void TestUser::controls() {
     FakePlatform fake;
     TestDataDir td;
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     QCOMPARE(w->windowTitle(), QStringLiteral("用户信息"));
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w->findChild<QGroupBox*>("Frame1"), w->Frame1);
@@ -64,7 +64,7 @@ void TestUser::controls() {
         QVERIFY(l->font().bold());
         QCOMPARE(l->font().pointSizeF(), 10.5);
     }
-    w->Form_Activate();
+    w->showLocation();
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar\\用户信息"));
 }
 
@@ -93,7 +93,7 @@ void TestUser::load() {
     FakePlatform fake;
     TestDataDir td;
     QVERIFY(RunSql(td.dbPath(), sql));
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     QCOMPARE(w->Text1->text(), unit);
     QCOMPARE(w->Text2->text(), user);
     QCOMPARE(ModVurn::UnitName, unit);
@@ -140,10 +140,10 @@ void TestUser::ok() {
     FakePlatform fake;
     TestDataDir td;
     if (emptyTable) QVERIFY(RunSql(td.dbPath(), QStringLiteral("DELETE FROM 用户信息")));
-    Frmvurn* main = Frmvurn::Instance();
-    FrmUser* w = FrmUser::Instance();
+    MainWindow* main = MainWindow::Instance(td.ctx());
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     w->show();
-    w->Form_Activate();
+    w->showLocation();
     w->Text1->clear();
     w->Text2->clear();
     TypeText(w->Text1, unitTyped);
@@ -163,13 +163,13 @@ void TestUser::ok() {
         QCOMPARE(fake.messages[0].title, QStringLiteral("用户信息"));
         QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
         QCOMPARE(w->Text1->text(), QStringLiteral("Ostrevin"));
-        QVERIFY(FrmUser::IsLoaded());
+        QVERIFY(UserInfoDialog::IsLoaded());
         QVERIFY(w->isVisible());
         QCOMPARE(Location::Text(), title + QStringLiteral("\\用户信息"));
         return;
     }
     QVERIFY(fake.messages.isEmpty());
-    QVERIFY(!FrmUser::IsLoaded());
+    QVERIFY(!UserInfoDialog::IsLoaded());
     // The main window shows the new names at once.
     QCOMPARE(main->windowTitle(), title);
     QCOMPARE(main->Label1->text(), unitName);
@@ -179,7 +179,7 @@ void TestUser::ok() {
 void TestUser::lengthLimits() {
     FakePlatform fake;
     TestDataDir td;
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     const QString unit20 = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
     const QString user10 = QStringLiteral("ABCDEFGHIJ");
     w->Text1->clear();
@@ -188,7 +188,7 @@ void TestUser::lengthLimits() {
     TypeText(w->Text2, user10 + QStringLiteral("K"));
     QCOMPARE(w->Text1->text(), unit20);
     QCOMPARE(w->Text2->text(), user10);
-    w->Command1_Click();
+    w->saveAndClose();
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), QStringList{unit20});
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("用户姓名")), QStringList{user10});
@@ -198,13 +198,13 @@ void TestUser::otherWindowsRecordsetsDoNotBreakOk() {
     // Other windows take turns with the shared recordset while this window is open; OK still stores.
     FakePlatform fake;
     TestDataDir td;
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     ModVurn::CheckDatabase();
     ModVurn::SharedRs = ModVurn::SharedDb->OpenRecordset(QStringLiteral("用户信息"));
     ModVurn::SharedRs->Edit();
     ModVurn::SharedRs = ModVurn::SharedDb->OpenRecordset(QStringLiteral("项目分类"));
     w->Text1->setText(QStringLiteral("某大学"));
-    w->Command1_Click();
+    w->saveAndClose();
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), QStringList{"某大学"});
 }
@@ -221,14 +221,14 @@ void TestUser::engineErrorsShownAndNamesStillChange() {
         expected = e.description();
     }
     QVERIFY(!expected.isEmpty());
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     w->Text1->setText(QStringLiteral("某大学"));
-    w->Command1_Click();
+    w->saveAndClose();
     QCOMPARE(fake.texts(), QStringList{expected});
     QCOMPARE(fake.messages[0].title, QStringLiteral("用户信息"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(ModVurn::AppTitle, QStringLiteral("某大学Quelvar"));
-    QVERIFY(!FrmUser::IsLoaded());
+    QVERIFY(!UserInfoDialog::IsLoaded());
 }
 
 void TestUser::cancelAndCloseStoreNothing_data() {
@@ -241,16 +241,16 @@ void TestUser::cancelAndCloseStoreNothing() {
     QFETCH(bool, cancel);
     FakePlatform fake;
     TestDataDir td;
-    FrmUser* w = FrmUser::Instance();
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     w->show();
-    w->Form_Activate();
+    w->showLocation();
     w->Text1->setText(QStringLiteral("某大学"));
     w->Text2->setText(QStringLiteral("张三"));
     if (cancel)
         QTest::mouseClick(w->Command2, Qt::LeftButton);
     else
         w->close();
-    QVERIFY(!FrmUser::IsLoaded());
+    QVERIFY(!UserInfoDialog::IsLoaded());
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar"));
     QCOMPARE(ModVurn::UnitName, QStringLiteral("Ostrevin"));
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), QStringList{"Ostrevin"});

@@ -1,8 +1,8 @@
-#include "frmabout.h"
+#include "aboutboxes.h"
 
-#include "frmvurn.h"
+#include "appcontext.h"
 #include "helpbackup.h"
-#include "modvurn.h"
+#include "mainwindow.h"
 #include "pictures.h"
 #include "platform.h"
 #include "vb.h"
@@ -16,7 +16,8 @@
 #include <QTimer>
 
 namespace {
-QWidget* MainWindow() { return Frmvurn::IsLoaded() ? Frmvurn::Instance() : nullptr; }
+// The boxes sit over the main window when it is loaded.
+QWidget* OwnerWindow() { return MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr; }
 
 void SetTextColor(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
@@ -42,27 +43,29 @@ const QColor Magenta(255, 0, 255);
 const QColor Red(255, 0, 0);
 }  // namespace
 
-// ---------------------------------------------------------------- frmAboutVURN
+// ---------------------------------------------------------------- AboutBox (product and unit)
 
-QPointer<frmAboutVURN> frmAboutVURN::instance_;
+QPointer<AboutBox> AboutBox::instance_;
 
-frmAboutVURN* frmAboutVURN::Instance() {
+AboutBox* AboutBox::Instance(AppContext& ctx) {
     if (!instance_) {
-        instance_ = new frmAboutVURN(MainWindow());
-        instance_->Form_Load();
+        instance_ = new AboutBox(ctx, OwnerWindow());
+        instance_->showUnitName();
     }
     return instance_;
 }
 
-bool frmAboutVURN::IsLoaded() { return !instance_.isNull(); }
+AboutBox* AboutBox::Loaded() { return instance_; }
 
-void frmAboutVURN::Unload() {
+bool AboutBox::IsLoaded() { return !instance_.isNull(); }
+
+void AboutBox::Unload() {
     delete instance_.data();
     instance_ = nullptr;
 }
 
-void frmAboutVURN::Open(bool modal) {
-    QPointer<frmAboutVURN> box = Instance();
+void AboutBox::Open(AppContext& ctx, bool modal) {
+    QPointer<AboutBox> box = Instance(ctx);
     if (modal) {
         box->hide();
         box->exec();
@@ -73,8 +76,8 @@ void frmAboutVURN::Open(bool modal) {
     }
 }
 
-frmAboutVURN::frmAboutVURN(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+AboutBox::AboutBox(AppContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ctx_(ctx) {
     setObjectName(QStringLiteral("frmAboutVURN"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString(33, QLatin1Char(' ')) + QStringLiteral("关于VURN"));
@@ -95,7 +98,7 @@ frmAboutVURN::frmAboutVURN(QWidget* parent)
 
     Label1 = MakeLabel(this, "Label1", QRect(104, 70, 262, 44));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(ModVurn::ProductName);
+    Label1->setText(AppContext::ProductName);
     Label1->setFont(Vb::Font(QStringLiteral("隶书"), 24));
     SetTextColor(Label1, Red);
 
@@ -103,28 +106,28 @@ frmAboutVURN::frmAboutVURN(QWidget* parent)
     cmdOK = MakeButton(this, "cmdOK", QStringLiteral("确  定"), QRect(212, 228, 110, 30));
     cmdOK->setDefault(true);  // Enter; Esc closes the box as well (the dialog's reject)
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { Shell::StartSysInfo(this); });
+    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { Shell::StartSysInfo(ctx_, this); });
 }
 
-void frmAboutVURN::Form_Load() {
-    lblTitle->setText(ModVurn::UnitName);
+void AboutBox::showUnitName() {
+    lblTitle->setText(ctx_.unitName());
     // Sized to its text around its centre.
     const QPoint centre = lblTitle->geometry().center();
     lblTitle->adjustSize();
     lblTitle->move(centre.x() - lblTitle->width() / 2, lblTitle->y());
 }
 
-void frmAboutVURN::Finish() {
+void AboutBox::Finish() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-void frmAboutVURN::done(int r) {
+void AboutBox::done(int r) {
     Finish();
     QDialog::done(r);
     deleteLater();
 }
 
-void frmAboutVURN::closeEvent(QCloseEvent* e) {
+void AboutBox::closeEvent(QCloseEvent* e) {
     Finish();
     QDialog::closeEvent(e);
 }
@@ -168,11 +171,11 @@ void ScrollBox::paintEvent(QPaintEvent*) {
     p.drawText(QRect(0, top_, width(), height_), Qt::AlignHCenter | Qt::TextWordWrap, text_);
 }
 
-// ---------------------------------------------------------------- frmAbout
+// ---------------------------------------------------------------- ScrollingAboutBox
 
-QPointer<frmAbout> frmAbout::instance_;
+QPointer<ScrollingAboutBox> ScrollingAboutBox::instance_;
 
-QString frmAbout::ScrollText() {
+QString ScrollingAboutBox::ScrollText() {
     const QStringList lines = {
         QStringLiteral("    欢迎使用“Quelvar”。"),
         QStringLiteral("本系统主要用于管理科研成果数据库，"),
@@ -186,31 +189,34 @@ QString frmAbout::ScrollText() {
     return text;
 }
 
-frmAbout* frmAbout::Instance() {
+ScrollingAboutBox* ScrollingAboutBox::Instance(AppContext& ctx) {
     if (!instance_) {
-        instance_ = new frmAbout(MainWindow());
-        instance_->Form_Load();
+        instance_ = new ScrollingAboutBox(ctx, OwnerWindow());
+        instance_->loadText();
     }
     return instance_;
 }
 
-bool frmAbout::IsLoaded() { return !instance_.isNull(); }
+ScrollingAboutBox* ScrollingAboutBox::Loaded() { return instance_; }
 
-void frmAbout::Unload() {
+bool ScrollingAboutBox::IsLoaded() { return !instance_.isNull(); }
+
+void ScrollingAboutBox::Unload() {
     delete instance_.data();
     instance_ = nullptr;
 }
 
-void frmAbout::Open() {
-    frmAbout* box = Instance();
+void ScrollingAboutBox::Open(AppContext& ctx) {
+    ScrollingAboutBox* box = Instance(ctx);
     box->show();
     box->raise();
     box->activateWindow();
 }
 
-frmAbout::frmAbout(QWidget* parent)
+ScrollingAboutBox::ScrollingAboutBox(AppContext& ctx, QWidget* parent)
     : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ctx_(ctx) {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("关于……"));
@@ -262,7 +268,7 @@ frmAbout::frmAbout(QWidget* parent)
     cmdOK->setDefault(true);
     cmdSysInfo = MakeButton(this, "cmdSysInfo", QStringLiteral("系统信息(&S)"), QRect(185, 252, 90, 28));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { Shell::StartSysInfo(this); });
+    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { Shell::StartSysInfo(ctx_, this); });
 
     ScrollTimer = new QTimer(this);
     ScrollTimer->setObjectName(QStringLiteral("ScrollTimer"));
@@ -270,11 +276,11 @@ frmAbout::frmAbout(QWidget* parent)
     connect(ScrollTimer, &QTimer::timeout, picScroll, &ScrollBox::Step);
 }
 
-void frmAbout::Form_Load() { picScroll->SetText(ScrollText()); }
+void ScrollingAboutBox::loadText() { picScroll->SetText(ScrollText()); }
 
-void frmAbout::Form_Activate() {
-    lblTitle->setText(ModVurn::UnitName);
-    Label1->setText(ModVurn::ProductName);
+void ScrollingAboutBox::restartScrolling() {
+    lblTitle->setText(ctx_.unitName());
+    Label1->setText(AppContext::ProductName);
     ScrollTimer->stop();
     if (!picScroll->Restart()) {
         MsgBox(QStringLiteral("Error scrolling text"), MsgIcon::Exclamation, windowTitle(), this);
@@ -283,23 +289,23 @@ void frmAbout::Form_Activate() {
     ScrollTimer->start();
 }
 
-bool frmAbout::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
+bool ScrollingAboutBox::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) restartScrolling();
     return QDialog::event(e);
 }
 
-void frmAbout::Finish() {
+void ScrollingAboutBox::Finish() {
     ScrollTimer->stop();
     if (instance_ == this) instance_ = nullptr;
 }
 
-void frmAbout::done(int r) {
+void ScrollingAboutBox::done(int r) {
     Finish();
     QDialog::done(r);
     deleteLater();
 }
 
-void frmAbout::closeEvent(QCloseEvent* e) {
+void ScrollingAboutBox::closeEvent(QCloseEvent* e) {
     Finish();
     QDialog::closeEvent(e);
 }

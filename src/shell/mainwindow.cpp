@@ -1,5 +1,7 @@
-#include "frmvurn.h"
+#include "mainwindow.h"
 
+#include "appcontext.h"
+#include "engine.h"
 #include "modvurn.h"
 #include "openers.h"
 #include "pictures.h"
@@ -21,23 +23,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <exception>
 
-QPointer<Frmvurn> Frmvurn::instance_;
-std::function<void(int)> Frmvurn::ExitProgram = [](int code) { QCoreApplication::exit(code); };
+QPointer<MainWindow> MainWindow::instance_;
+std::function<void(int)> MainWindow::ExitProgram = [](int code) { QCoreApplication::exit(code); };
 
 namespace {
-// Every command of the main window skips what fails and goes on; nothing escapes into Qt's loop.
+// A start-up step whose failure the start-up sequence skips: it goes on with the next step and
+// reports nothing (the defaults stay in place).
 template <typename F>
-void Guarded(F&& f) {
+void SkipIfFailing(F&& step) {
     try {
-        f();
-    } catch (const std::exception&) {
+        step();
+    } catch (const EngineError&) {
     }
-}
-
-void RunCommand(const char* name, int arg = 0) {
-    Guarded([&] { Openers::Run(QString::fromLatin1(name), arg); });
 }
 
 // The time of day as text in the user's time format (the long form, without the time zone).
@@ -85,24 +83,30 @@ void SetTextColor(QWidget* w, const QColor& c) {
 }
 }  // namespace
 
-Frmvurn* Frmvurn::Instance() {
+MainWindow* MainWindow::Instance(AppContext& ctx) {
     if (!instance_) {
-        instance_ = new Frmvurn;
-        instance_->Form_Load();
+        instance_ = new MainWindow(ctx);
+        instance_->runStartup();
     }
     return instance_;
 }
 
-bool Frmvurn::IsLoaded() { return !instance_.isNull(); }
+MainWindow* MainWindow::Instance() {
+    if (instance_) return instance_;
+    static AppContext programContext;
+    return Instance(programContext);
+}
 
-void Frmvurn::Unload() {
+bool MainWindow::IsLoaded() { return !instance_.isNull(); }
+
+void MainWindow::Unload() {
     Location::SetSink(nullptr);
     delete instance_.data();
     instance_ = nullptr;
 }
 
-Frmvurn::Frmvurn() {
-    setObjectName(QStringLiteral("Frmvurn"));
+MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(Pictures::AppIcon());
     resize(DesignWidth, DesignHeight);
     // Centred when restored from maximized.
@@ -119,18 +123,18 @@ Frmvurn::Frmvurn() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { showClock(); });
 
     Location::SetSink([](const QString& text) {
         if (instance_ && instance_->Panel[0]) instance_->Panel[0]->setText(text);
     });
 }
 
-Frmvurn::~Frmvurn() {
+MainWindow::~MainWindow() {
     if (instance_ == this) Location::SetSink(nullptr);
 }
 
-void Frmvurn::BuildPicture() {
+void MainWindow::BuildPicture() {
     // Places and sizes in pixels of the client area (the tool bar's strip included), from the
     // window's design in twips.
     Image1 = MakeLabel(client_, "Image1");
@@ -148,7 +152,7 @@ void Frmvurn::BuildPicture() {
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setFont(Vb::Font(QStringLiteral("隶书"), 72));
     SetTextColor(Label2, QColor(255, 0, 0));
-    Label2->setText(ModVurn::ProductName);
+    Label2->setText(AppContext::ProductName);
     Label2->setGeometry(Vb::Px(-67), Vb::Px(4050), Vb::Px(11535), Vb::Px(1305));
 
     Image2 = MakeLabel(client_, "Image2");
@@ -159,7 +163,7 @@ void Frmvurn::BuildPicture() {
     Image2->installEventFilter(this);
 }
 
-void Frmvurn::BuildToolbar() {
+void MainWindow::BuildToolbar() {
     // Docked at the top of the client area: the layout keeps it there at the full width.
     auto* dock = new QVBoxLayout(client_);
     dock->setContentsMargins(0, 0, 0, 0);
@@ -183,37 +187,35 @@ void Frmvurn::BuildToolbar() {
         } else {
             a = Toolbar1->addAction(Pictures::ToolPicture(pos), QString::fromUtf8(tips[pos - 1]));
             a->setToolTip(QString::fromUtf8(tips[pos - 1]));
-            connect(a, &QAction::triggered, this, [this, pos] { Toolbar1_ButtonClick(pos); });
+            connect(a, &QAction::triggered, this, [this, pos] { clickToolbarButton(pos); });
         }
         toolbarActions_ << a;
     }
     Toolbar1->raise();
 }
 
-void Frmvurn::BuildMenus() {
+void MainWindow::BuildMenus() {
     auto item = [this](QMenu* menu, QAction*& slot, const char* name, const char* caption, int key,
                        std::function<void()> action) {
         slot = menu->addAction(QString::fromUtf8(caption));
         slot->setObjectName(QString::fromLatin1(name));
         slot->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key)));
-        connect(slot, &QAction::triggered, this, [action] { Guarded(action); });
+        connect(slot, &QAction::triggered, this, std::move(action));
     };
 
     QMenu* sys = menuBar()->addMenu(QStringLiteral("系统维护"));
-    item(sys, M_S_User, "M_S_User", "用户信息", Qt::Key_U, [] { RunCommand(Openers::User); });
-    item(sys, M_S_Data, "M_S_Data", "数据备份", Qt::Key_B, [] { RunCommand(Openers::Backup); });
+    item(sys, M_S_User, "M_S_User", "用户信息", Qt::Key_U, [this] { openWindow(Openers::User); });
+    item(sys, M_S_Data, "M_S_Data", "数据备份", Qt::Key_B, [this] { openWindow(Openers::Backup); });
     sys->addSeparator()->setObjectName(QStringLiteral("Line3"));
-    item(sys, M_S_Exit, "M_S_Exit", "退出系统", Qt::Key_X, [] {
-        if (ExitProgram) ExitProgram(0);
-    });
+    item(sys, M_S_Exit, "M_S_Exit", "退出系统", Qt::Key_X, [this] { exitProgram(); });
 
     QMenu* manage = menuBar()->addMenu(QStringLiteral("信息维护"));
-    item(manage, M_I_Manage, "M_I_Manage", "信息维护", Qt::Key_M, [] { RunCommand(Openers::Manage); });
+    item(manage, M_I_Manage, "M_I_Manage", "信息维护", Qt::Key_M, [this] { openWindow(Openers::Manage); });
 
     QMenu* query = menuBar()->addMenu(QStringLiteral("信息查询"));
-    item(query, M_I_Display, "M_I_Display", "信息显示", Qt::Key_D, [] { RunCommand(Openers::Display); });
-    item(query, M_I_Sort, "M_I_Sort", "信息排序", Qt::Key_S, [] { RunCommand(Openers::Sort); });
-    item(query, M_I_Query, "M_I_Query", "信息查询", Qt::Key_F, [] { RunCommand(Openers::Query); });
+    item(query, M_I_Display, "M_I_Display", "信息显示", Qt::Key_D, [this] { openWindow(Openers::Display); });
+    item(query, M_I_Sort, "M_I_Sort", "信息排序", Qt::Key_S, [this] { openWindow(Openers::Sort); });
+    item(query, M_I_Query, "M_I_Query", "信息查询", Qt::Key_F, [this] { openWindow(Openers::Query); });
 
     QMenu* codes = menuBar()->addMenu(QStringLiteral("信息编码"));
     static const char* const codeNames[5] = {"M_I_B1", "M_I_B2", "M_I_B3", "M_I_B4", "M_I_B5"};
@@ -221,15 +223,30 @@ void Frmvurn::BuildMenus() {
     static const int codeKeys[5] = {Qt::Key_I, Qt::Key_C, Qt::Key_G, Qt::Key_O, Qt::Key_E};
     for (int k = 1; k <= 5; ++k)
         item(codes, M_I_B[k - 1], codeNames[k - 1], codeCaptions[k - 1], codeKeys[k - 1],
-             [this, k] { OpenCodes(k); });
+             [this, k] { openCodeTables(k); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("在线帮助"));
-    item(help, M_Help_Online, "M_Help_Online", "在线帮助", Qt::Key_H, [] { RunCommand(Openers::Help); });
+    item(help, M_Help_Online, "M_Help_Online", "在线帮助", Qt::Key_H, [this] { openWindow(Openers::Help); });
+    // The product box from the menu is modal.
     item(help, M_Help_About, "M_Help_About", "关于VURN", Qt::Key_A,
-         [] { RunCommand(Openers::AboutVurn, 1); });
+         [this] { openWindow(Openers::AboutVurn, 1); });
 }
 
-void Frmvurn::BuildStatusBar() {
+void MainWindow::openWindow(const char* opener, int arg) {
+    // The window being opened reports its own errors as it loads. A failure that still comes out
+    // of the opening is skipped, as every command of this window skips one: the main window stays
+    // as it was and shows nothing more.
+    try {
+        Openers::Run(QString::fromLatin1(opener), arg);
+    } catch (const EngineError&) {
+    }
+}
+
+void MainWindow::exitProgram() {
+    if (ExitProgram) ExitProgram(0);
+}
+
+void MainWindow::BuildStatusBar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
@@ -243,45 +260,31 @@ void Frmvurn::BuildStatusBar() {
     }
 }
 
-QAction* Frmvurn::ToolbarButton(int position) const {
+QAction* MainWindow::ToolbarButton(int position) const {
     return position >= 1 && position <= toolbarActions_.size() ? toolbarActions_[position - 1] : nullptr;
 }
 
-void Frmvurn::Form_Load() {
-    // Each step's failure is skipped; nothing is reported.
-    Guarded([] {
-        if (ModVurn::DataDir.isEmpty())
-            ModVurn::DataDir = Startup::DefaultDataDir(QCoreApplication::applicationDirPath());
-    });
-    Guarded([] {
-        if (!QDir(ModVurn::DataDir).exists()) QDir().mkpath(ModVurn::DataDir);
-    });
-    Guarded([this] { ModVurn::SaveControlLayout(this); });
-    ModVurn::CodeTableNames = {QStringLiteral("成果分类"), QStringLiteral("项目分类"),
-                               QStringLiteral("鉴定单位"), QStringLiteral("奖励等级"),
-                               QStringLiteral("奖励部门")};
-    ModVurn::FieldNames = {QStringLiteral("成果名称"), QStringLiteral("获奖时间"), QStringLiteral("起始时间"),
-                           QStringLiteral("终止时间"), QStringLiteral("奖金总额"), QStringLiteral("鉴定时间"),
-                           QStringLiteral("项目人员")};
+void MainWindow::runStartup() {
+    // Each step that fails is skipped; the start-up reports nothing.
+    if (ctx_.dataDir().isEmpty()) ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
+    if (!QDir(ctx_.dataDir()).exists()) QDir().mkpath(ctx_.dataDir());
+    ModVurn::SaveControlLayout(this);
+    // The lists the query windows still take their item names from.
+    ModVurn::SetStartupLists();
     bool locked = false;
-    Guarded([&locked] { locked = ModVurn::IsLockedError(ModVurn::CheckDatabase()); });
+    SkipIfFailing([this, &locked] { locked = AppContext::isLockedError(ctx_.checkDatabase()); });
     // The system's date settings are left alone: the program formats and reads its own dates.
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
+    ctx_.setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     // A file another program holds locked keeps the defaults at once rather than after a second
     // busy wait.
-    if (!locked) Guarded([] { ModVurn::ReadUserInfo(); });
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
-    setWindowTitle(ModVurn::AppTitle);
-    Label1->setText(ModVurn::UnitName);
-    FitLabel1();
-    Location::Set(ModVurn::AppTitle);
+    if (!locked) SkipIfFailing([this] { ctx_.readUserInfo(); });
+    showUnitAndTitle();
     SetPanelWidths();
-    Timer1_Timer();
+    showClock();
     Timer1->start();
 }
 
-void Frmvurn::SetPanelWidths() {
+void MainWindow::SetPanelWidths() {
     const double w = Vb::Twips(width());
     const double s = platform().ScreenWidth();
     const double factors[3] = {0.054, 0.0075, 0.0075};
@@ -289,7 +292,7 @@ void Frmvurn::SetPanelWidths() {
         static_cast<PanelLabel*>(Panel[i])->SetPanelWidth(qRound(factors[i] * w * s / 800.0));
 }
 
-void Frmvurn::FitLabel1() {
+void MainWindow::FitLabel1() {
     // Label1 sizes itself to its text around its centre.
     const QRect g = Label1->geometry();
     const QSize s = Label1->sizeHint();
@@ -297,20 +300,20 @@ void Frmvurn::FitLabel1() {
     Label1->setGeometry(qRound(centre - s.width() / 2.0), g.y(), s.width(), s.height());
 }
 
-void Frmvurn::Form_Activate() {
-    setWindowTitle(ModVurn::AppTitle);
-    Label1->setText(ModVurn::UnitName);
+void MainWindow::showUnitAndTitle() {
+    setWindowTitle(ctx_.appTitle());
+    Label1->setText(ctx_.unitName());
     FitLabel1();
-    Location::Set(ModVurn::AppTitle);
+    Location::Set(ctx_.appTitle());
 }
 
-void Frmvurn::Timer1_Timer() {
+void MainWindow::showClock() {
     const QDateTime now = platform().Now();
     Panel[1]->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
     Panel[2]->setText(QLatin1Char(' ') + TimeText(now.time()));
 }
 
-void Frmvurn::Toolbar1_ButtonClick(int position) {
+void MainWindow::clickToolbarButton(int position) {
     switch (position) {
         case 1:
             M_S_User->trigger();
@@ -347,39 +350,39 @@ void Frmvurn::Toolbar1_ButtonClick(int position) {
     }
 }
 
-void Frmvurn::Image2_MouseDown(Qt::MouseButtons buttons) {
+void MainWindow::emblemPressed(Qt::MouseButtons buttons) {
     if (buttons == Qt::LeftButton)
-        RunCommand(Openers::AboutVurn, 0);
+        openWindow(Openers::AboutVurn, 0);
     else if (buttons == Qt::RightButton)
-        RunCommand(Openers::About);
+        openWindow(Openers::About);
 }
 
-void Frmvurn::OpenCodes(int tab) {
-    Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息编码"));
-    RunCommand(Openers::Codes, tab);
-    Location::Set(ModVurn::AppTitle);
+void MainWindow::openCodeTables(int tab) {
+    Location::Set(ctx_.appTitle() + QStringLiteral("\\信息编码"));
+    openWindow(Openers::Codes, tab);
+    Location::Set(ctx_.appTitle());
 }
 
-void Frmvurn::resizeEvent(QResizeEvent* e) {
+void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    Guarded([this] { ModVurn::ScaleControlLayout(this); });
+    ModVurn::ScaleControlLayout(this);
     FitLabel1();
 }
 
-bool Frmvurn::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) showUnitAndTitle();
     return QMainWindow::event(e);
 }
 
-bool Frmvurn::eventFilter(QObject* watched, QEvent* e) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == Image2 && e->type() == QEvent::MouseButtonPress) {
-        Image2_MouseDown(static_cast<QMouseEvent*>(e)->buttons());
+        emblemPressed(static_cast<QMouseEvent*>(e)->buttons());
         return true;
     }
     return QMainWindow::eventFilter(watched, e);
 }
 
-void Frmvurn::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     // Closing the main window ends the run the ordinary way: the other windows are asked to close.
     e->accept();
     QCoreApplication::quit();

@@ -1,5 +1,5 @@
-// The cell store behind MSFlexGrid: texts the program writes, per-cell colours and alignments, the
-// rows of a bound record source (fetched lazily in pages), and sorting of whole rows.
+// The item model behind GridControl: the cells the program writes (CellAttributes) over the rows
+// of a bound record source (read lazily through a RecordPageCache), and sorting of whole rows.
 //
 // Coordinates here are grid coordinates (fixed rows/columns included). As an item model it shows
 // the non-fixed area; the fixed row and column are its header data.
@@ -9,49 +9,18 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "cellattributes.h"
 #include "datacontrol.h"
+#include "engine.h"
+#include "recordpagecache.h"
 
-#include <map>
-#include <optional>
 #include <vector>
 
-// One value per cell, kept compactly: a value given to whole rows (from some column to the last)
-// is one run in a row map, values of single cells are kept one by one. The later assignment always
-// wins, so a selection of 100,000 rows costs one run, not a million cells.
-class FlexLayer {
-  public:
-    std::optional<quint32> get(int row, int col) const;
-    // Rows r1..r2, columns colFirst..(last).
-    void setRows(int r1, int r2, int colFirst, quint32 value);
-    void setCell(int row, int col, quint32 value);
-    void truncateRows(int rows);
-    void truncateCols(int cols);
-    // Row first + i takes what row first + from[i] had, for i over from.
-    void permute(int first, const std::vector<int>& from);
-    void clear();
-    bool empty() const { return runs_.empty() && cells_.empty(); }
-
-  private:
-    struct Run {
-        int last;
-        quint32 value;
-        quint64 seq;  // order of assignment: among runs covering a cell, the latest wins
-    };
-    using RunMap = std::map<int, Run>;  // first row -> run; runs of one map never overlap
-    static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
-    static const Run* find(const RunMap& m, int row);
-    static void eraseRows(RunMap& m, int r1, int r2);
-    void eraseCells(int r1, int r2, int colFirst);
-    std::map<int, RunMap> runs_;  // first column -> runs reaching from it to the last column
-    std::map<quint64, quint32> cells_;
-    quint64 seq_ = 0;
-};
-
-class FlexModel : public QAbstractTableModel {
+class GridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit FlexModel(QObject* parent = nullptr);
-    ~FlexModel() override;
+    explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
 
     // QAbstractItemModel: the non-fixed area; header data are the fixed row and column.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -72,10 +41,10 @@ class FlexModel : public QAbstractTableModel {
     QString text(int row, int col) const;
     void setText(int row, int col, const QString& text);
 
-    FlexLayer& backColors() { return back_; }
-    const FlexLayer& backColors() const { return back_; }
-    FlexLayer& alignments() { return align_; }
-    const FlexLayer& alignments() const { return align_; }
+    CellLayer& backColors() { return written_.backColors(); }
+    const CellLayer& backColors() const { return written_.backColors(); }
+    CellLayer& alignments() { return written_.alignments(); }
+    const CellLayer& alignments() const { return written_.alignments(); }
     // Repaint request for a rectangle of cells (coalesced into one change signal per event loop turn).
     void touch(int r1, int c1, int r2, int c2);
     void touchAll();
@@ -93,9 +62,7 @@ class FlexModel : public QAbstractTableModel {
     bool bound() const { return boundRs_ != nullptr; }
     int boundRecordCount() const { return recordCount_; }
 
-    // Rows a page holds; pages kept in the cache.
-    static constexpr int PageRows = 128;
-    static constexpr int MaxPages = 32;
+    static constexpr int PageRows = RecordPageCache::PageRows;
     // Sources up to this many records are read whole at refill and kept (a snapshot).
     static constexpr int SnapshotRows = 2048;
 
@@ -107,13 +74,6 @@ class FlexModel : public QAbstractTableModel {
     void cornerChanged();
 
   private:
-    struct Page {
-        quint64 generation = 0;
-        int index = -1;
-        quint64 lastUse = 0;
-        bool pinned = false;
-        std::vector<QStringList> rows;
-    };
     // Texts of record rec (nullptr when unavailable).
     const QStringList* recordTexts(int rec) const;
     Recordset* liveRecordset() const;
@@ -124,10 +84,8 @@ class FlexModel : public QAbstractTableModel {
     void clearCells();
 
     int rows_ = 2, cols_ = 2, fixedRows_ = 1, fixedCols_ = 1;
-    // Texts the program wrote, per column (lazily allocated, sized on demand); a null QString is
-    // "not written", so bound values show through.
-    std::vector<std::vector<QString>> cells_;
-    FlexLayer back_, align_;
+    // What the program wrote; where it wrote nothing, bound values show through.
+    CellAttributes written_;
 
     // Binding state.
     QPointer<DataControl> source_;
@@ -139,8 +97,7 @@ class FlexModel : public QAbstractTableModel {
     // Grid row -> -2 header (field names), -1 nothing bound, >= 0 record index. Empty when unbound.
     std::vector<int> rowRecord_;
     quint64 generation_ = 0;
-    mutable std::vector<Page> pages_;
-    mutable quint64 useClock_ = 0;
+    mutable RecordPageCache pages_;
 
     // Pending change notification.
     bool flushQueued_ = false;

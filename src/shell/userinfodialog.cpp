@@ -1,8 +1,8 @@
-#include "frmuser.h"
+#include "userinfodialog.h"
 
+#include "appcontext.h"
 #include "engine.h"
-#include "frmvurn.h"
-#include "modvurn.h"
+#include "mainwindow.h"
 #include "openers.h"
 #include "platform.h"
 #include "vb.h"
@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 
-QPointer<FrmUser> FrmUser::instance_;
+QPointer<UserInfoDialog> UserInfoDialog::instance_;
 
 namespace {
 const QString Caption = QStringLiteral("用户信息");
@@ -43,25 +43,28 @@ QLineEdit* NameBox(QWidget* parent, const char* name, int maxLength, const char*
 }
 }  // namespace
 
-FrmUser* FrmUser::Instance() {
+UserInfoDialog* UserInfoDialog::Instance(AppContext& ctx) {
     if (!instance_) {
-        instance_ = new FrmUser;
-        instance_->Form_Load();
+        instance_ = new UserInfoDialog(ctx);
+        instance_->loadNames();
     }
     return instance_;
 }
 
-bool FrmUser::IsLoaded() { return !instance_.isNull(); }
+UserInfoDialog* UserInfoDialog::Loaded() { return instance_; }
 
-void FrmUser::Unload() {
+bool UserInfoDialog::IsLoaded() { return !instance_.isNull(); }
+
+void UserInfoDialog::Unload() {
     delete instance_.data();
     instance_ = nullptr;
 }
 
-FrmUser::FrmUser()
+UserInfoDialog::UserInfoDialog(AppContext& ctx)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("FrmUser"));
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ctx_(ctx) {
+    setObjectName(QStringLiteral("UserInfoDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Caption);
     setFixedSize(Vb::Px(5160), Vb::Px(3000));
@@ -96,54 +99,55 @@ FrmUser::FrmUser()
     Command2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     Command1->setGeometry(Vb::Px(840), Vb::Px(2160), Vb::Px(1320), Vb::Px(480));
     Command2->setGeometry(Vb::Px(3000), Vb::Px(2160), Vb::Px(1320), Vb::Px(480));
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { saveAndClose(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { cancel(); });
 
     // Centred on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-FrmUser::~FrmUser() { CloseRecordset(); }
+UserInfoDialog::~UserInfoDialog() { CloseRecordset(); }
 
-void FrmUser::CloseRecordset() {
+void UserInfoDialog::CloseRecordset() {
     rs_.reset();
     db_.reset();
 }
 
-void FrmUser::Form_Load() {
+void UserInfoDialog::loadNames() {
     // Failures are skipped: the defaults are shown.
     try {
-        db_ = Database::OpenDatabase(ModVurn::DatabasePath());
+        db_ = Database::OpenDatabase(ctx_.databasePath());
         rs_ = db_->OpenRecordset(QStringLiteral("用户信息"));
     } catch (const EngineError&) {
     }
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
+    QString unitName = AppContext::DefaultUnitName;
+    QString userName = AppContext::DefaultUserName;
     try {
         if (rs_ && rs_->RecordCount() > 0) {
             rs_->MoveFirst();
             const QVariant unit = rs_->Fields(UnitColumn).Value();
             if (!unit.isNull()) {
-                ModVurn::UnitName = unit.toString();
+                unitName = unit.toString();
                 const QVariant user = rs_->Fields(UserColumn).Value();
-                if (!user.isNull()) ModVurn::UserName = user.toString();
+                if (!user.isNull()) userName = user.toString();
             }
         }
     } catch (const EngineError&) {
     }
-    Text1->setText(ModVurn::UnitName);
-    Text2->setText(ModVurn::UserName);
+    ctx_.setUserInfo(unitName, userName);
+    Text1->setText(ctx_.unitName());
+    Text2->setText(ctx_.userName());
 }
 
-void FrmUser::Form_Activate() { Location::Set(ModVurn::AppTitle + QStringLiteral("\\用户信息")); }
+void UserInfoDialog::showLocation() { Location::Set(ctx_.appTitle() + QStringLiteral("\\用户信息")); }
 
-void FrmUser::Command1_Click() {
+void UserInfoDialog::saveAndClose() {
     const QString unit = Text1->text().trimmed();
     const QString user = Text2->text().trimmed();
     if (unit.isEmpty()) {
         MsgBox(QStringLiteral("单位名称不能为空，否则默认为Ostrevin！"), MsgIcon::Critical, Caption, this);
-        Text1->setText(ModVurn::DefaultUnitName);
+        Text1->setText(AppContext::DefaultUnitName);
         return;
     }
     // Each failing step shows the engine's text and the next step runs.
@@ -157,7 +161,7 @@ void FrmUser::Command1_Click() {
     if (!rs_) {
         // The load step could not open the table (for example the file was missing then).
         step([this] {
-            db_ = Database::OpenDatabase(ModVurn::DatabasePath());
+            db_ = Database::OpenDatabase(ctx_.databasePath());
             rs_ = db_->OpenRecordset(QStringLiteral("用户信息"));
         });
     }
@@ -174,27 +178,25 @@ void FrmUser::Command1_Click() {
         if (!user.isEmpty()) step([&] { rs_->Fields(UserColumn).SetValue(user); });
         step([this] { rs_->Update(); });
     }
-    ModVurn::UnitName = unit;
-    ModVurn::UserName = user;
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    ctx_.setUserInfo(unit, user);
     CloseRecordset();
     close();
-    if (Frmvurn::IsLoaded()) Frmvurn::Instance()->Form_Activate();
+    if (MainWindow::IsLoaded()) MainWindow::Instance()->showUnitAndTitle();
 }
 
-void FrmUser::Command2_Click() {
-    Location::Set(ModVurn::AppTitle);
+void UserInfoDialog::cancel() {
+    Location::Set(ctx_.appTitle());
     CloseRecordset();
     close();
 }
 
-bool FrmUser::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
+bool UserInfoDialog::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) showLocation();
     return QWidget::event(e);
 }
 
-void FrmUser::closeEvent(QCloseEvent* e) {
-    Location::Set(ModVurn::AppTitle);
+void UserInfoDialog::closeEvent(QCloseEvent* e) {
+    Location::Set(ctx_.appTitle());
     CloseRecordset();
     e->accept();
     // Unloaded: the next opening loads a new window and reads the values again.
