@@ -4,6 +4,7 @@
 #include "appcontext.h"
 #include "catalog.h"
 #include "dialect.h"
+#include "datacontrol.h"
 #include "engine.h"
 #include "numbers.h"
 #include "platform.h"

@@ -1,3 +1,4 @@
+#include "datacontrol.h"
 #include "gridcontrol_p.h"
 
 #include "engine.h"
