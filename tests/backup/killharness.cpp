@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,20 @@ void Line(const QByteArray& text) {
 [[noreturn]] void Child(Op op, const QString& dataDir, const QString& outDir, int seq) {
     Line("R");
     for (;; ++seq) {
-        if (op == Op::Backup) {
+        if (op == Op::UnsafeBackup) {
+            const QString target = QDir(outDir).filePath(QStringLiteral("B-%1.MDB").arg(seq));
+            sqlite3 *src = nullptr, *dst = nullptr;
+            sqlite3_open_v2(QFile::encodeName(Schema::DatabasePath(dataDir)).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_open(QFile::encodeName(target).constData(), &dst);
+            sqlite3_exec(dst, "PRAGMA cache_size=4", nullptr, nullptr, nullptr);
+            sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+            while (sqlite3_backup_step(b, 4) == SQLITE_OK) {
+            }
+            sqlite3_backup_finish(b);
+            sqlite3_close(dst);
+            sqlite3_close(src);
+            Line("C " + QFile::encodeName(target));
+        } else if (op == Op::Backup) {
             const QString target = QDir(outDir).filePath(QStringLiteral("B-%1.MDB").arg(seq));
             const Backup::Result r = Backup::BackupTo(Schema::DatabasePath(dataDir), target);
             if (!r.ok) {
@@ -153,7 +168,7 @@ Result Run(Op op, int kills, unsigned seed, int records, int photoBytes) {
             ++res.childFailures;
             problem(QStringLiteral("kill %1: the child ended by itself (status %2)").arg(k).arg(status));
         }
-        if (op == Op::Backup) {
+        if (op != Op::Restore) {
             // Every file named like a backup is a whole copy; reported ones are all there.
             const QStringList names = QDir(out.path()).entryList({QStringLiteral("*.MDB")}, QDir::Files);
             for (const QString& r : reported)

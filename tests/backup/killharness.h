@@ -8,7 +8,11 @@
 
 namespace BackupKill {
 
-enum class Op { Backup, Restore };
+enum class Op {
+    Backup,
+    Restore,
+    UnsafeBackup,  // an online copy written straight under the backup's name: the check must catch it
+};
 
 struct Result {
     int kills = 0;

@@ -24,6 +24,13 @@ class TstBackupKilled : public QObject {
         QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
         QVERIFY(r.completed > 0);
     }
+    // The same check over a copy written straight under the backup's name must find incomplete
+    // files: otherwise the check above would prove nothing.
+    void checkFindsUnsafeBackup() {
+        const BackupKill::Result r = BackupKill::Run(BackupKill::Op::UnsafeBackup, 12, 99);
+        qInfo("unsafe backup: %d kills, %d incomplete files named like a backup", r.kills, r.partialBackups);
+        QVERIFY(r.partialBackups > 0);
+    }
 };
 
 int main(int argc, char** argv) {
