@@ -112,6 +112,8 @@ FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Win
     last->addWidget(close_);
     top->addLayout(last);
 
+    for (QPushButton* b : {browse_, backup_, restore_, openFolder_, close_})
+        b->setMinimumWidth(std::max(b->sizeHint().width() + 16, 110));
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, &FrmBackup::poll);
