@@ -162,6 +162,19 @@ QString FreeName(const QString& folder, const QString& base) {
     }
 }
 
+// A file copied as it is (for a register SQLite cannot read); the copy is not synced here.
+bool CopyBytes(const QString& from, const QString& to) {
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QByteArray buf;
+    for (;;) {
+        buf = in.read(1 << 20);
+        if (buf.isEmpty()) break;
+        if (out.write(buf) != buf.size()) return false;
+    }
+    return in.error() == QFileDevice::NoError && out.flush();
+}
+
 struct Copied {
     bool ok = false;
     QString reason;
@@ -484,23 +497,41 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
     if (!QDir().mkpath(folder)) return fail(QStringLiteral("无法建立备份文件夹 %1").arg(Native(folder)));
     Conn cur;
     const bool haveCurrent = QFileInfo::exists(dbPath);
+    bool damaged = false;
     if (haveCurrent) {
         int rc = cur.open(dbPath, false);
         if (rc == SQLITE_OK) rc = cur.exec("BEGIN IMMEDIATE");
-        if (rc != SQLITE_OK) return fail(SqliteReason(rc));
+        const int primary = rc & 0xff;
+        // A damaged register is what a restore is most often for: it is kept aside as it is, byte
+        // for byte, instead of through SQLite.
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+            cur.close();
+            damaged = true;
+        } else if (rc != SQLITE_OK) {
+            return fail(SqliteReason(rc));
+        }
         const QString kept = FreeName(folder, KeptAsideName(when));
         const QString temp = kept + TempSuffix;
-        // The copy reads through a second connection: the locked one may not be a backup's source.
         Conn reader;
-        rc = reader.open(dbPath, true);
-        if (rc != SQLITE_OK) return fail(QStringLiteral("无法保留原数据库：%1").arg(SqliteReason(rc)));
-        const Copied c = CopyDatabase(reader.h, temp, half(1), nullptr);
-        if (!c.ok) return fail(QStringLiteral("无法保留原数据库：%1").arg(c.reason));
-        bool ok = false;
-        const Counts now = ReadCounts(reader, &ok);
-        reader.close();
-        Counts keptCounts;
-        const QString bad = ok ? CheckCopy(temp, now, &keptCounts, false) : QStringLiteral("数据库的表无法读取");
+        if (!damaged) {
+            // The copy reads through a second connection: the locked one may not be a backup's source.
+            rc = reader.open(dbPath, true);
+            if (rc != SQLITE_OK) return fail(QStringLiteral("无法保留原数据库：%1").arg(SqliteReason(rc)));
+            damaged = reader.text(QStringLiteral("PRAGMA quick_check"), &rc) != QLatin1String("ok");
+        }
+        QString bad;
+        if (damaged) {
+            reader.close();
+            if (!CopyBytes(dbPath, temp)) bad = QStringLiteral("无法复制文件");
+        } else {
+            const Copied c = CopyDatabase(reader.h, temp, half(1), nullptr);
+            if (!c.ok) return fail(QStringLiteral("无法保留原数据库：%1").arg(c.reason));
+            bool ok = false;
+            const Counts now = ReadCounts(reader, &ok);
+            reader.close();
+            Counts keptCounts;
+            bad = ok ? CheckCopy(temp, now, &keptCounts, false) : QStringLiteral("数据库的表无法读取");
+        }
         if (!bad.isEmpty() || !FsyncPath(temp, false) || !RenameOver(temp, kept) || !FsyncPath(folder, true)) {
             RemoveQuietly(temp);
             return fail(QStringLiteral("无法保留原数据库%1").arg(bad.isEmpty() ? QString() : u'：' + bad));
@@ -512,7 +543,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
     if (!RenameOver(staged, dbPath)) return fail(QStringLiteral("无法替换数据库文件"));
     r.replaced = true;
     const bool synced = FsyncPath(QFileInfo(dbPath).absolutePath(), true);
-    if (haveCurrent) {
+    if (cur.h) {
         cur.exec("ROLLBACK");
         cur.close();
     }
@@ -525,7 +556,9 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
     r.ok = true;
     r.message = QStringLiteral("还原完成：%1。").arg(staged_counts.text());
     if (!r.keptAside.isEmpty())
-        r.message += QStringLiteral("\n原数据库已保留为：\n%1").arg(Native(r.keptAside));
+        r.message += (damaged ? QStringLiteral("\n原数据库已损坏，按原样保留为：\n%1")
+                              : QStringLiteral("\n原数据库已保留为：\n%1"))
+                         .arg(Native(r.keptAside));
     return r;
 }
 

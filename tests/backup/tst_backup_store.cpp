@@ -33,6 +33,8 @@ class TstBackupStore : public QObject {
     void names();
     void roundTripKeepsEveryRowAndByte();
     void restoreCompletesAnOlderFile();
+    void restoreOverADamagedRegister_data();
+    void restoreOverADamagedRegister();
     void refusedFilesChangeNothing_data();
     void refusedFilesChangeNothing();
     void backupRefusesBadTargets();
@@ -128,6 +130,37 @@ void TstBackupStore::restoreCompletesAnOlderFile() {
     QCOMPARE(db->OpenRecordset(QStringLiteral("科研成果"))->RecordCount(), 1);
     QVERIFY(db->TableDefs().contains(QStringLiteral("鉴定单位")));
     QCOMPARE(db->TableFields(QStringLiteral("科研成果")).size(), Catalog::RecordColumns().size());
+}
+
+// A damaged register is replaced all the same, and kept aside exactly as it was.
+void TstBackupStore::restoreOverADamagedRegister_data() {
+    QTest::addColumn<int>("from");  // the first byte overwritten
+    QTest::newRow("pages damaged, header whole") << 4096;
+    QTest::newRow("not a database any more") << 0;
+}
+
+void TstBackupStore::restoreOverADamagedRegister() {
+    QFETCH(int, from);
+    QTemporaryDir data, out;
+    Fill(data.path(), 20, QStringLiteral("甲"));
+    const QString db = Schema::DatabasePath(data.path());
+    const QString file = out.filePath(QStringLiteral("b.MDB"));
+    QVERIFY(Backup::BackupTo(db, file).ok);
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        for (int i = from; i < b.size(); ++i) b[i] = char(i * 13 + 5);
+        f.seek(0);
+        f.write(b);
+    }
+    const QByteArray damagedHash = FileHash(db);
+    const Backup::Result r = Backup::Restore(data.path(), file, When);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(r.message.contains(QStringLiteral("原数据库已损坏")));
+    QCOMPARE(FileHash(r.keptAside), damagedHash);
+    QVERIFY(Exec(db, QStringLiteral("PRAGMA user_version=0")));
+    QCOMPARE(Dump(db), Dump(file));
 }
 
 // Files offered for restore that must be refused, each made from a good backup of the register.
