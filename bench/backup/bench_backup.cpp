@@ -45,6 +45,9 @@ int Kills(int n) {
         const BackupKill::Result r = BackupKill::Run(row.op, row.kills, seed++, 60, 30000);
         std::printf("%-34s %6d %6d %8d %8d %9d %8.1f %9lld %7.1f\n", row.name, r.kills, r.completed, r.partialBackups,
                     r.brokenRegisters, r.lostKeptAside, r.cycleUs / 1000.0, r.registerBytes / 1024, r.seconds);
+        if (row.op == BackupKill::Op::Restore)
+            std::printf("    kills after the rename, before the report: %d; copies kept aside by an interrupted restore: %d\n",
+                        r.swappedUnreported, r.keptUnreported);
         for (const QString& p : r.problems) std::printf("    %s\n", p.toUtf8().constData());
         std::fflush(stdout);
         if (row.op == BackupKill::Op::UnsafeBackup)

@@ -139,7 +139,10 @@ Result Run(Op op, int kills, unsigned seed, int records, int photoBytes) {
     const QString keptDir = Backup::BackupFolder(data.path());
     int maxDelayUs = 0;
     int seq = 1;
+    char current = 'A';  // the register VURN.MDB holds
+    auto letter = [](int s) { return s % 2 ? 'B' : 'A'; };
     for (int k = 0; k < kills; ++k) {
+        const int startSeq = seq;
         int fd = -1;
         const pid_t pid = Spawn(op, data.path(), out.path(), seq, &fd);
         QByteArray got;
@@ -188,6 +191,11 @@ Result Run(Op op, int kills, unsigned seed, int records, int photoBytes) {
                 QFile::remove(QDir(out.path()).filePath(n));
         } else {
             const QByteArray now = BackupFixture::Dump(dbPath);
+            const char before = reported.isEmpty() ? current : letter(startSeq + int(reported.size()) - 1);
+            const char inflight = letter(startSeq + int(reported.size()));
+            const char after = now == dumpA ? 'A' : now == dumpB ? 'B' : '?';
+            if (after != '?' && after != before && after == inflight) ++res.swappedUnreported;
+            if (after != '?') current = after;
             if (now != dumpA && now != dumpB) {
                 ++res.brokenRegisters;
                 problem(QStringLiteral("kill %1: VURN.MDB is neither register (%2)").arg(k).arg(QString::fromUtf8(now.left(60))));
@@ -199,6 +207,7 @@ Result Run(Op op, int kills, unsigned seed, int records, int photoBytes) {
                 }
             for (const QString& n : QDir(keptDir).entryList({QStringLiteral("*.MDB")}, QDir::Files)) {
                 const QString p = QDir(keptDir).filePath(n);
+                if (!reported.contains(p)) ++res.keptUnreported;
                 const QByteArray kept = BackupFixture::Dump(p);
                 if (kept != dumpA && kept != dumpB) {
                     ++res.lostKeptAside;

@@ -20,7 +20,11 @@ struct Result {
     int partialBackups = 0;    // a file named *.MDB that is not a whole copy
     int brokenRegisters = 0;   // VURN.MDB missing, damaged, or neither the old nor the new register
     int lostKeptAside = 0;     // a register kept aside that is missing or not whole
-    int childFailures = 0;     // the child stopped by itself (the round tested nothing)
+    int childFailures = 0;
+    // Restore: kills that fell after the rename but before the child reported (the register was
+    // already the new one), and copies kept aside whole by a restore the kill interrupted.
+    int swappedUnreported = 0;
+    int keptUnreported = 0;     // the child stopped by itself (the round tested nothing)
     QStringList problems;      // the first few
     double seconds = 0;
     int cycleUs = 0;           // one backup / restore, measured

@@ -14,6 +14,7 @@
 #include "test_data.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@ class TstBackupWindow : public QObject {
     void restoreAsksThenReopensEveryWindow();
     void restoreRefusedWhileAWindowEdits();
     void refusedFileOrNoChangesNothing();
+    void automaticCopyRunsBesideStartUp();
     void commands_data();
     void commands();
     void programRunsCommandsWithoutDisplay();
@@ -246,6 +248,25 @@ void TstBackupWindow::refusedFileOrNoChangesNothing() {
     // Cancelled file dialog: nothing at all.
     w.RestoreFrom();
     QCOMPARE(fp.messages.size(), 2);
+}
+
+// The automatic copy at start-up runs in its own thread: the call returns at once.
+void TstBackupWindow::automaticCopyRunsBesideStartUp() {
+    TestDataDir data;
+    Fill(data.path(), 40, QStringLiteral("甲"), 30000);
+    QElapsedTimer t;
+    t.start();
+    Backup::StartAutomaticCopies(data.ctx());
+    const qint64 ms = t.elapsed();
+    qInfo("StartAutomaticCopies returned after %lld ms", ms);
+    QVERIFY(ms < 100);
+    const QString state = QDir(Backup::BackupFolder(data.path())).filePath(QStringLiteral(".自动备份状态"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(state), 30000);
+    const QStringList copies =
+        QDir(Backup::BackupFolder(data.path())).entryList({QStringLiteral("VURN-自动-*.MDB")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(Dump(QDir(Backup::BackupFolder(data.path())).filePath(copies[0])), Dump(data.dbPath()));
+    QTest::qWait(200);
 }
 
 void TstBackupWindow::commands_data() {
