@@ -211,8 +211,14 @@ void FrmBackup::start(Job job, std::function<Backup::Result(const Backup::Progre
 
 void FrmBackup::poll() {
     const qint64 total = total_.load();
-    if (total > 0) progress_->setValue(int(done_.load() * 1000 / total));
+    if (total > 0) {
+        progress_->setRange(0, 1000);
+        progress_->setValue(int(done_.load() * 1000 / total));
+    } else {
+        progress_->setRange(0, 0);  // a step without a measure: the bar only shows that work goes on
+    }
     if (!finished_.load()) return;
+    progress_->setRange(0, 1000);
     worker_.join();
     setBusy(false);
     const Job job = std::exchange(job_, Job::None);

@@ -377,6 +377,7 @@ Result BackupTo(const QString& dbPath, const QString& targetIn, const ProgressFn
         RemoveQuietly(temp);
         return fail(QStringLiteral("数据库的表无法读取"));
     }
+    if (progress) progress(0, 0);  // the check that follows has no measure of its own
     const QString bad = CheckCopy(temp, expected, &r.counts, true);
     if (!bad.isEmpty()) {
         RemoveQuietly(temp);
@@ -440,9 +441,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
     // Progress: the staged copy, then the copy kept aside, in halves.
     auto half = [&](int which) -> ProgressFn {
         if (!progress) return {};
-        return [=](qint64 done, qint64 total) {
-            progress(which * total + done, 2 * total);
-        };
+        return [=](qint64 done, qint64 total) { progress(which * total + done, 2 * total); };
     };
 
     // 1. The backup, copied into a staging folder beside the register and completed there.
@@ -477,6 +476,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
         if (!complete) return fail(QStringLiteral("无法补全文件的表结构"));
     }
     Counts staged_counts;
+    if (progress) progress(0, 0);
     {
         Counts expected = in.counts;
         // Tables the check added are empty; the user row it adds to an older file is its own.

@@ -52,7 +52,8 @@ struct Counts {
     QString text() const;
 };
 
-// Progress of a long copy: pages done of pages in all. Called from the thread doing the work.
+// Progress of a long copy: pages done of pages in all; (0, 0) while a step without a measure runs
+// (the checks). Called from the thread doing the work.
 using ProgressFn = std::function<void(qint64 done, qint64 total)>;
 
 struct Result {

@@ -59,14 +59,16 @@ void TstBackupStore::roundTripKeepsEveryRowAndByte() {
     const QString db = Schema::DatabasePath(data.path());
     const QByteArray before = Dump(db);
     const QString file = out.filePath(Backup::SuggestedName(When));
-    qint64 lastDone = -1, lastTotal = 0;
-    const Backup::Result b = Backup::BackupTo(db, file, [&](qint64 d, qint64 t) {
-        QVERIFY(d >= lastDone || t != lastTotal);
-        lastDone = d;
-        lastTotal = t;
-    });
+    QList<QPair<qint64, qint64>> reports;
+    const Backup::Result b =
+        Backup::BackupTo(db, file, [&](qint64 d, qint64 t) { reports << qMakePair(d, t); });
     QVERIFY2(b.ok, qPrintable(b.message));
-    QCOMPARE(lastDone, lastTotal);
+    // Rising figures up to the whole file, then the check, which has no measure.
+    QVERIFY(reports.size() >= 2);
+    QCOMPARE(reports.last(), qMakePair(qint64(0), qint64(0)));
+    const auto copied = reports[reports.size() - 2];
+    QVERIFY(copied.second > 0 && copied.first == copied.second);
+    for (int i = 1; i < reports.size() - 1; ++i) QVERIFY(reports[i].first >= reports[i - 1].first);
     QCOMPARE(b.counts.records, 60);
     QCOMPARE(b.counts.codeRows(), 3 + 4 + 5 + 6 + 7);
     QCOMPARE(b.counts.users, 2);
@@ -111,7 +113,8 @@ void TstBackupStore::restoreCompletesAnOlderFile() {
     QTemporaryDir data, old;
     Fill(data.path(), 3, QStringLiteral("甲"));
     // An older register: no 鉴定单位 table, no user table, version 0, no application id.
-    const QString file = old.filePath(QStringLiteral("old.MDB"));
+    // A name with spaces and the characters that mean something in a URI.
+    const QString file = old.filePath(QStringLiteral("旧 文件#1?%20.MDB"));
     sqlite3* h = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &h), SQLITE_OK);
     QCOMPARE(sqlite3_exec(h,
