@@ -1,5 +1,6 @@
 // Wires the modules together and starts the program.
 #include "appcontext.h"
+#include "backup_openers.h"
 #include "mainwindow.h"
 #include "pictures.h"
 #include "platform.h"
@@ -57,5 +58,7 @@ int main(int argc, char** argv) {
     // Creating the main window runs the start-up sequence on the context.
     MainWindow* main = MainWindow::Instance(ctx);
     main->showMaximized();
+    // A copy of the register into 备份 when it changed since the last one, in the background.
+    Backup::StartAutomaticCopies(ctx);
     return app.exec();
 }

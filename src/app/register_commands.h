@@ -1,6 +1,7 @@
 // Registers the command-line commands of every module (quelvar [--data-dir DIR] COMMAND …).
 #pragma once
 
+#include "backup_openers.h"
 #include "commandline.h"
 
-inline void RegisterAllCommands() {}
+inline void RegisterAllCommands() { Backup::RegisterCommands(); }

@@ -1,6 +1,7 @@
 // Registers the window openers of every module with the context the windows are opened with.
 #pragma once
 
+#include "backup_openers.h"
 #include "codes_openers.h"
 #include "listing_openers.h"
 #include "maintain_openers.h"
@@ -9,6 +10,8 @@
 
 inline void RegisterAllOpeners(AppContext& ctx) {
     Shell::RegisterOpeners(ctx);
+    // After the shell: the backup window replaces the shell's notice for 数据备份.
+    Backup::RegisterOpeners(ctx);
     Maintain::RegisterOpeners(ctx);
     Codes::RegisterOpeners(ctx);
     Listing::RegisterOpeners(ctx);

@@ -86,8 +86,8 @@ DateDialog::DateDialog(QWidget* parent) : QDialog(parent) {
     Frame1 = frame(QStringLiteral("更改年号"), QStringLiteral("Frame1"), QRect(4, top, half, h));
     Frame2 = frame(QStringLiteral("当前日期"), QStringLiteral("Frame2"), QRect(8 + half, top, half, h));
 
-    auto box = [&](QWidget* parent, const QString& name) {
-        auto* t = new QLineEdit(parent);
+    auto box = [&](QWidget* frameBox, const QString& name) {
+        auto* t = new QLineEdit(frameBox);
         t->setObjectName(name);
         t->setReadOnly(true);
         t->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@ namespace {
 struct Entry {
     QString usage;
     Command command;
+    Needs needs = Needs::Database;
 };
 
 QMap<QString, Entry>& table() {
@@ -32,8 +33,8 @@ QStringList WithoutDataDir(const QStringList& arguments) {
 }
 }  // namespace
 
-void Register(const QString& name, const QString& usage, Command command) {
-    table().insert(name, {usage, std::move(command)});
+void Register(const QString& name, const QString& usage, Command command, Needs needs) {
+    table().insert(name, {usage, std::move(command), needs});
 }
 void Clear() { table().clear(); }
 bool Has(const QString& name) { return table().contains(name); }
@@ -67,7 +68,7 @@ int Run(AppContext& ctx, const QStringList& arguments, Io& io) {
         return Usage;
     }
     const std::optional<EngineError> error = ctx.checkDatabase();
-    if (error || !ctx.db()) {
+    if (it.value().needs == Needs::Database && (error || !ctx.db())) {
         io.err << QStringLiteral("无法打开数据库 %1：%2\n")
                       .arg(ctx.databasePath(), error ? error->description() : QStringLiteral("无法创建数据库文件"));
         return Refused;

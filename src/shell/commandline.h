@@ -28,8 +28,12 @@ struct Io {
 // checked before the command runs.
 using Command = std::function<int(AppContext& ctx, const QStringList& args, Io& io)>;
 
-// usage: one line such as "export FILE [--where CLAUSE]".
-void Register(const QString& name, const QString& usage, Command command);
+enum class Needs { Database, Nothing };
+
+// usage: one line such as "export FILE [--where CLAUSE]". A command that Needs::Database runs only
+// when the register could be opened (and its schema completed); Needs::Nothing runs in any case
+// (restore, which must be able to replace a register that cannot be read).
+void Register(const QString& name, const QString& usage, Command command, Needs needs = Needs::Database);
 void Clear();
 bool Has(const QString& name);
 

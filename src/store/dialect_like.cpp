@@ -19,7 +19,7 @@ struct PatTok {
     enum K { Star, Any, Digit, Lit, Class } k;
     char32_t c = 0;
     bool neg = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;
+    std::vector<std::pair<char32_t, char32_t>> ranges = {};
 };
 
 using Pattern = std::vector<PatTok>;

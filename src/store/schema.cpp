@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "backup.h"
 #include "catalog.h"
 #include "dialect.h"
 #include "engine.h"
@@ -150,6 +151,8 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     for (Catalog::CodeTable t : Catalog::MenuOrder()) changes.run(Catalog::CreateCodeTable(t));
     changes.run(Catalog::CreateUserTable());
     changes.runNative(CreateRecordIdIndex());
+    // New files carry the schema version, so that a restore can tell a newer register from ours.
+    changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
     AppendUserRow(db);
     changes.finish();
     return db;

@@ -96,7 +96,7 @@ class TestStoreDialect : public QObject {
         QTest::newRow("doubled quote") << " 成果名称 = 'O''Neil method' " << QList<int>{2};
         QTest::newRow("= ignores Latin case") << " 成果名称 = 'ABC项目' " << QList<int>{3};
         QTest::newRow("Like ignores Latin case") << " 项目人员 Like '*smith*' " << QList<int>{5};
-        QTest::newRow("? one character") << " 成果名称 Like 'abc??' " << QList<int>{3, 4};
+        QTest::newRow("? one character") << " 成果名称 Like 'abc?" "?' " << QList<int>{3, 4};
         QTest::newRow("# one digit") << " 成果名称 Like 'ABC-#' " << QList<int>{4};
         QTest::newRow("[!…]") << " 成果名称 Like '[!a]*' " << QList<int>{1, 2};
         QTest::newRow("[a-c] range") << " 成果名称 Like '[a-c]*' " << QList<int>{3, 4, 5};
