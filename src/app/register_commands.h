@@ -2,5 +2,6 @@
 #pragma once
 
 #include "commandline.h"
+#include "stats_commands.h"
 
-inline void RegisterAllCommands() {}
+inline void RegisterAllCommands() { Stats::RegisterCommands(); }
