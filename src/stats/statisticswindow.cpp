@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -375,7 +376,13 @@ void StatisticsWindow::fillTable() {
                 item->setBackground(Vb::Color(kFixedBack));
                 item->setForeground(Vb::Color(kFixedFore));
             }
+    // Columns as wide as their texts; a table narrower than its box is spread over the box.
+    QHeaderView* h = table->horizontalHeader();
+    h->setSectionResizeMode(QHeaderView::Interactive);
     table->resizeColumnsToContents();
+    int wide = 0;
+    for (int c = 0; c < table->columnCount(); ++c) wide += table->columnWidth(c);
+    if (table->columnCount() > 0 && wide < table->viewport()->width()) h->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void StatisticsWindow::drawChart() {
@@ -391,7 +398,17 @@ QString StatisticsWindow::handOut(const QString& ext, const std::function<QStrin
         MsgBox(QStringLiteral("没有可输出的统计结果！"), MsgIcon::Exclamation, Caption, this);
         return QString();
     }
-    const QString path = Stats::NewFilePath(QDir::tempPath(), QStringLiteral("信息统计"), platform().Now(), ext);
+    // The temporary folder: Qt gives "" when TMPDIR names a folder that does not exist, which would
+    // otherwise put the file in whatever the current folder is.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const QString named = folder.isEmpty() ? qEnvironmentVariable("TMPDIR") : folder;
+        MsgBox(QStringLiteral("无法在临时文件夹“%1”中写入文件，请检查该文件夹是否存在、可写且有足够的空间。")
+                   .arg(QDir::toNativeSeparators(named)),
+               MsgIcon::Critical, Caption, this);
+        return QString();
+    }
+    const QString path = Stats::NewFilePath(folder, QStringLiteral("信息统计"), platform().Now(), ext);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString error = write(path);
     QGuiApplication::restoreOverrideCursor();

@@ -24,7 +24,8 @@ namespace {
 
 double Rounded(double v, Measure m) { return m == Measure::Count ? v : std::round(v * 100.0) / 100.0; }
 
-QFont LabelFont() { return Vb::Font(QStringLiteral("宋体"), 9); }
+Target g_target = Target::Screen;  // of the chart being made
+QFont LabelFont() { return TextFont(QStringLiteral("宋体"), 9, false, g_target); }
 
 // The value axis: from 0 to a little above the largest bar (room for the value above it).
 QValueAxis* ValueAxis(double top, Measure m) {
@@ -34,12 +35,19 @@ QValueAxis* ValueAxis(double top, Measure m) {
     axis->applyNiceNumbers();
     axis->setLabelFormat(m == Measure::Count ? QStringLiteral("%d") : QStringLiteral("%.0f"));
     axis->setLabelsFont(LabelFont());
-    axis->setTitleText(Statistics::MeasureName(m));
-    axis->setTitleFont(LabelFont());
     return axis;
 }
 
 }  // namespace
+
+QFont TextFont(const QString& name, double points, bool bold, Target target) {
+    if (target == Target::Screen) return Vb::Font(name, points, bold);
+    QFont f;
+    f.setFamilies({QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UKai CN"), name});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
 
 QString ChartKindName(ChartKind k) {
     switch (k) {
@@ -66,10 +74,11 @@ QString ChartTitle(const Table& t, Measure m) {
     return QStringLiteral("%1 %2统计").arg(names.join(QStringLiteral(" × ")), Statistics::MeasureName(m));
 }
 
-QChart* MakeChart(const Table& t, Measure m, ChartKind kind) {
+QChart* MakeChart(const Table& t, Measure m, ChartKind kind, Target target) {
+    g_target = target;
     auto* chart = new QChart;
     chart->setTitle(ChartTitle(t, m));
-    chart->setTitleFont(Vb::Font(QStringLiteral("黑体"), 12));
+    chart->setTitleFont(TextFont(QStringLiteral("黑体"), 12, target == Target::Print, target));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->legend()->setFont(LabelFont());
@@ -91,10 +100,10 @@ QChart* MakeChart(const Table& t, Measure m, ChartKind kind) {
             s->setColor(SeriesColor(r));
             s->setBorderColor(Qt::white);
         }
-        pie->setPieSize(0.6);
+        // The slices' own labels name them: room for the labels instead of a legend.
+        pie->setPieSize(0.55);
         chart->addSeries(pie);
-        chart->legend()->setAlignment(Qt::AlignRight);
-        chart->legend()->setVisible(true);
+        chart->legend()->setVisible(false);
         return chart;
     }
 
@@ -119,6 +128,7 @@ QChart* MakeChart(const Table& t, Measure m, ChartKind kind) {
         const bool stacked = kind == ChartKind::StackedBars && m != Measure::BonusAverage;
         series = stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
                          : static_cast<QAbstractBarSeries*>(new QBarSeries);
+        series->setBarWidth(0.8);  // side by side, the values over neighbouring bars stay apart
         for (int c = 0; c < t.cols.size(); ++c) {
             auto* set = new QBarSet(t.cols[c]);
             for (int r = 0; r < rows; ++r) {

@@ -320,9 +320,9 @@ namespace {
 // Draws the sheet's table from the top of the page, over as many pages as it needs; returns the
 // y where the table ends on its last page.
 double DrawTable(const Sheet& sheet, QPdfWriter& writer, QPainter& p, double top, const QRectF& page) {
-    const QFont body = Vb::Font(QStringLiteral("宋体"), 10);
-    const QFont bold = Vb::Font(QStringLiteral("宋体"), 10, true);
-    const QFont head = Vb::Font(QStringLiteral("黑体"), 10, true);
+    const QFont body = TextFont(QStringLiteral("宋体"), 10, false, Target::Print);
+    const QFont bold = TextFont(QStringLiteral("宋体"), 10, true, Target::Print);
+    const QFont head = TextFont(QStringLiteral("黑体"), 10, true, Target::Print);
     const int cols = int(sheet.header.size());
     // Columns as wide as their widest text, then scaled to the page when together too wide.
     std::vector<double> widths(size_t(cols), 0);
@@ -389,11 +389,11 @@ QString WritePdf(const Sheet& sheet, const Table& t, Measure m, ChartKind kind, 
         p.setPen(QPen(Qt::black, 0.8));
 
         double y = page.top();
-        p.setFont(Vb::Font(QStringLiteral("黑体"), 16, true));
+        p.setFont(TextFont(QStringLiteral("黑体"), 16, true, Target::Print));
         const double titleH = QFontMetricsF(p.font(), &writer).height() * 1.4;
         p.drawText(QRectF(page.left(), y, page.width(), titleH), Qt::AlignCenter, sheet.title);
         y += titleH;
-        p.setFont(Vb::Font(QStringLiteral("宋体"), 10));
+        p.setFont(TextFont(QStringLiteral("宋体"), 10, false, Target::Print));
         const double infoH = QFontMetricsF(p.font(), &writer).height() * 1.6;
         p.drawText(QRectF(page.left(), y, page.width(), infoH), Qt::AlignLeft | Qt::AlignVCenter, sheet.infoLine);
         y += infoH;
@@ -405,7 +405,7 @@ QString WritePdf(const Sheet& sheet, const Table& t, Measure m, ChartKind kind, 
                 writer.newPage();
                 y = page.top();
             }
-            std::unique_ptr<QChart> chart(MakeChart(t, m, kind));
+            std::unique_ptr<QChart> chart(MakeChart(t, m, kind, Target::Print));
             RenderChart(chart.get(), &p, QRectF(page.left(), y, page.width(), page.bottom() - y));
         }
         if (!p.end()) return WriteFailed(path);
