@@ -16,6 +16,7 @@
 namespace Statistics {
 
 const QString EmptyValue = QStringLiteral("（未填）");
+const QString IndexName = QStringLiteral("科研成果_统计");
 
 namespace {
 
@@ -96,7 +97,60 @@ void SortValues(QStringList& values, const QHash<QString, int>& order) {
     });
 }
 
+// The columns the index should hold: those of the file's record table that are neither the summary
+// nor the photo, in stored order.
+QStringList IndexColumns(Database& db) {
+    QStringList cols;
+    for (const FieldDef& f : db.TableFields(Catalog::RecordTable))
+        if (f.type != FieldType::Memo && f.type != FieldType::Image) cols << f.name;
+    return cols;
+}
+
+QStringList IndexedColumns(sqlite3* h) {
+    QStringList cols;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA index_info(%1)").arg(Dialect::QuoteName(IndexName)).toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+    sqlite3_finalize(st);
+    return cols;
+}
+
 }  // namespace
+
+bool HasIndex(Database& db) {
+    try {
+        const QStringList want = IndexColumns(db);
+        return !want.isEmpty() && IndexedColumns(db.handle()) == want;
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+void EnsureIndex(Database& db) {
+    sqlite3* h = db.handle();
+    if (!h || db.IsReadOnly() || db.InTransaction()) return;
+    QStringList want;
+    try {
+        want = IndexColumns(db);
+    } catch (const EngineError&) {
+        return;  // no record table: Compute reports it
+    }
+    const QStringList have = IndexedColumns(h);
+    if (want.isEmpty() || have == want) return;
+    QStringList quoted;
+    for (const QString& c : want) quoted << Dialect::QuoteName(c);
+    // One transaction: a column added to the table since the index was made gives a new index in
+    // place of the old one, or neither changes. A failure (busy, read-only, full disk) leaves the
+    // file as it was; the figures then come from the table, so it is not reported.
+    QString sql = QStringLiteral("BEGIN; ");
+    if (!have.isEmpty()) sql += QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(Dialect::QuoteName(IndexName));
+    sql += QStringLiteral("CREATE INDEX %1 ON %2(%3); COMMIT;")
+               .arg(Dialect::QuoteName(IndexName), Dialect::QuoteName(Catalog::RecordTable), quoted.join(u','));
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(h))
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 const QList<Item>& Items() {
     static const QList<Item> items = [] {
@@ -219,6 +273,7 @@ Statement BuildStatement(Database& db, const Request& request) {
 
 Table Compute(Database& db, const Request& request) {
     const Statement st = BuildStatement(db, request);
+    EnsureIndex(db);
     sqlite3* h = db.handle();
     if (!h) Refuse(EngineErr::ObjectClosed, QString());
 

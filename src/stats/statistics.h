@@ -98,6 +98,16 @@ QString Check(const Request& request);
 // unknown field, 3464 type mismatch), for a request Check refuses (3075) and for read failures.
 Table Compute(Database& db, const Request& request);
 
+// The statistics' covering index on the record table: every column but the summary and the photo,
+// so that a grouping (whatever its items, range or clause) reads the index, a few megabytes, instead
+// of the table, about one page per record when records carry photos. Compute makes it when the file
+// has none (once: building it reads the table); on a read-only or busy file, or inside another
+// window's open transaction, nothing is made and the figures come from the table, the same only
+// slower.
+extern const QString IndexName;  // "科研成果_统计"
+void EnsureIndex(Database& db);
+bool HasIndex(Database& db);
+
 // The SQL statement Compute runs (for tests and the benchmark): its text and parameters.
 struct Statement {
     QString sql;

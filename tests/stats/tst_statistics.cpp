@@ -81,6 +81,7 @@ class TestStatistics : public QObject {
     void valuesInCodeOrderEmptyLast();
     void totalsAndAverages();
     void readsOnlyTheColumnsItNeeds();
+    void groupingReadsTheCoveringIndex();
     void refusedClauses_data();
     void refusedClauses();
     void refusedRequests_data();
@@ -248,6 +249,7 @@ void TestStatistics::readsOnlyTheColumnsItNeeds() {
     TestDataDir data;
     StatsSeed::Seed(data);
     auto db = data.db();
+    Statistics::EnsureIndex(*db);  // made beforehand: what is watched is the grouping's own statement
     QStringList reads;
     g_reads = &reads;
     sqlite3_set_authorizer(db->handle(), RecordReads, nullptr);
@@ -268,6 +270,55 @@ void TestStatistics::readsOnlyTheColumnsItNeeds() {
         }
     sqlite3_set_authorizer(db->handle(), nullptr, nullptr);
     g_reads = nullptr;
+}
+
+namespace {
+QString Plan(Database& db, const Statistics::Request& r) {
+    const Statistics::Statement s = Statistics::BuildStatement(db, r);
+    sqlite3_stmt* st = nullptr;
+    QString plan;
+    if (sqlite3_prepare_v2(db.handle(), ("EXPLAIN QUERY PLAN " + s.sql).toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+    sqlite3_finalize(st);
+    return plan;
+}
+}  // namespace
+
+void TestStatistics::groupingReadsTheCoveringIndex() {
+    TestDataDir data;
+    StatsSeed::Seed(data);
+    auto db = data.db();
+    Statistics::Request r;
+    r.by = Items({"获奖年份", "鉴定单位"});
+    r.fromYear = 2002;
+    r.where = QStringLiteral(" 成果名称 Like '*注水*' OR 项目人员 Is Null");
+
+    // Inside another window's open transaction nothing is made (its rollback would take it away).
+    db->BeginTrans();
+    const Statistics::Table inside = Statistics::Compute(*db, r);
+    QVERIFY(!Statistics::HasIndex(*db));
+    db->Rollback();
+
+    // The first grouping makes the index; every grouping then reads it, never the table's pages.
+    const Statistics::Table t = Statistics::Compute(*db, r);
+    QVERIFY(Statistics::HasIndex(*db));
+    QCOMPARE(t.groups().size(), inside.groups().size());
+    QCOMPARE(t.total.count, inside.total.count);
+    for (Item a : Statistics::Items()) {
+        Statistics::Request one;
+        one.by = {a};
+        QVERIFY2(Plan(*db, one).contains("COVERING INDEX 科研成果_统计"), qPrintable(Plan(*db, one)));
+    }
+    QVERIFY2(Plan(*db, r).contains("COVERING INDEX 科研成果_统计"), qPrintable(Plan(*db, r)));
+
+    // A column added to the table later: the index is made anew with it, and covers it.
+    db->Execute(QStringLiteral("alter table 科研成果 add column 备注 Text(20)"));
+    QVERIFY(!Statistics::HasIndex(*db));
+    r.where = QStringLiteral(" 备注 Is Null");
+    QCOMPARE(Statistics::Compute(*db, r).total.count, 11);  // every record from 2002 on
+    QVERIFY(Statistics::HasIndex(*db));
+    QVERIFY(Plan(*db, r).contains("COVERING INDEX 科研成果_统计"));
+    QCOMPARE(data.count("科研成果"), 13);
 }
 
 void TestStatistics::refusedClauses_data() {
