@@ -82,7 +82,8 @@ int RunBare(sqlite3* h, const QByteArray& sql) {
 // The photo column is never named to SQLite by a grouping (checked while each is prepared).
 bool g_photoRead = false;
 int WatchReads(void*, int action, const char*, const char* column, const char*, const char*) {
-    if (action == SQLITE_READ && column && QString::fromUtf8(column) == QStringLiteral("成果照片")) g_photoRead = true;
+    if (action == SQLITE_READ && column && QString::fromUtf8(column) == QStringLiteral("成果照片"))
+        g_photoRead = true;
     return SQLITE_OK;
 }
 
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
         QElapsedTimer g;
         g.start();
         GenerateRecords(dir, records, share);
-        std::printf("generated %d records (photo share %.2f) in %.1f s\n", records, share, g.elapsed() / 1000.0);
+        std::printf("generated %d records (photo share %.2f) in %.1f s\n", records, share,
+                    g.elapsed() / 1000.0);
     }
     std::shared_ptr<Database> db = Database::OpenDatabase(path);
     sqlite3* h = db->handle();
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
         sqlite3_prepare_v2(h, "SELECT count(*), count(\"成果照片\") FROM \"科研成果\"", -1, &st, nullptr);
         if (sqlite3_step(st) == SQLITE_ROW)
             std::printf("file: %s (%.1f MB), %lld records, %lld with a photo\n", qPrintable(path),
-                        QFileInfo(path).size() / 1048576.0, sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+                        QFileInfo(path).size() / 1048576.0, sqlite3_column_int64(st, 0),
+                        sqlite3_column_int64(st, 1));
         sqlite3_finalize(st);
     }
 
@@ -141,31 +144,37 @@ int main(int argc, char** argv) {
     for (Item i : Statistics::Items()) {
         const QString col = Statistics::ItemColumn(i);
         static std::vector<QByteArray> keep;
-        keep.push_back((Statistics::IsYearItem(i)
-                            ? QStringLiteral("SELECT substr(\"%1\",1,4), count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1")
-                            : QStringLiteral("SELECT \"%1\", count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1"))
-                           .arg(col)
-                           .toUtf8());
+        keep.push_back(
+            (Statistics::IsYearItem(i)
+                 ? QStringLiteral(
+                       "SELECT substr(\"%1\",1,4), count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1")
+                 : QStringLiteral("SELECT \"%1\", count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1"))
+                .arg(col)
+                .toUtf8());
         cases.push_back({nullptr, req({i}), keep.back().constData()});
     }
     cases.push_back({"获奖年份 × 奖励等级", req({Item::AwardYear, Item::AwardLevel}),
-                     "SELECT substr(\"获奖时间\",1,4), \"奖励等级\", count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1, 2"});
-    cases.push_back({"奖励部门 × 鉴定单位", req({Item::AwardDepartment, Item::AppraisalUnit}),
-                     "SELECT \"奖励部门\", \"鉴定单位\", count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1, 2"});
+                     "SELECT substr(\"获奖时间\",1,4), \"奖励等级\", count(*), sum(\"奖金总额\") FROM "
+                     "\"科研成果\" GROUP BY 1, 2"});
+    cases.push_back(
+        {"奖励部门 × 鉴定单位", req({Item::AwardDepartment, Item::AppraisalUnit}),
+         "SELECT \"奖励部门\", \"鉴定单位\", count(*), sum(\"奖金总额\") FROM \"科研成果\" GROUP BY 1, 2"});
     {
         Statistics::Request r = req({Item::AwardLevel});
         r.fromYear = 1995;
         r.toYear = 2000;
         cases.push_back({"奖励等级, 获奖 1995-2000", r,
-                         "SELECT \"奖励等级\", count(*), sum(\"奖金总额\") FROM \"科研成果\" WHERE substr(\"获奖时间\",1,4) "
+                         "SELECT \"奖励等级\", count(*), sum(\"奖金总额\") FROM \"科研成果\" WHERE "
+                         "substr(\"获奖时间\",1,4) "
                          "BETWEEN '1995' AND '2000' GROUP BY 1"});
     }
     {
         Statistics::Request r = req({Item::AwardYear, Item::ProjectCategory});
         r.where = QStringLiteral(" 成果分类 = '科技进步' AND 成果名称 Like '*注水*'");
-        cases.push_back({"获奖年份 × 项目分类, query clause", r,
-                         "SELECT substr(\"获奖时间\",1,4), \"项目分类\", count(*), sum(\"奖金总额\") FROM \"科研成果\" "
-                         "WHERE \"成果分类\" = '科技进步' AND \"成果名称\" LIKE '%注水%' GROUP BY 1, 2"});
+        cases.push_back(
+            {"获奖年份 × 项目分类, query clause", r,
+             "SELECT substr(\"获奖时间\",1,4), \"项目分类\", count(*), sum(\"奖金总额\") FROM \"科研成果\" "
+             "WHERE \"成果分类\" = '科技进步' AND \"成果名称\" LIKE '%注水%' GROUP BY 1, 2"});
     }
 
     // The first grouping on a file without the statistics' index makes it (once).
@@ -212,10 +221,12 @@ int main(int argc, char** argv) {
         scan.replace("FROM \"科研成果\"", "FROM \"科研成果\" NOT INDEXED");
         const Figure n = Measure(std::min(rounds, 3), [&] { RunBare(h, scan); });
         worst = std::max(worst, f.ms);
-        std::printf("%-30s %7.1f ms (CPU %6.1f) %6.1f MB  %7.1f ms (CPU %6.1f) %6.1f MB  %7.1f ms (CPU %6.1f) %6.1f MB"
-                    "  %lld records, %d/%d groups  [< 300 ms]\n",
-                    qPrintable(what), f.ms, f.cpuMs, f.mb, b.ms, b.cpuMs, b.mb, n.ms, n.cpuMs, n.mb,
-                    qlonglong(t.total.count), int(t.groups().size()), groups);
+        std::printf(
+            "%-30s %7.1f ms (CPU %6.1f) %6.1f MB  %7.1f ms (CPU %6.1f) %6.1f MB  %7.1f ms (CPU %6.1f) %6.1f "
+            "MB"
+            "  %lld records, %d/%d groups  [< 300 ms]\n",
+            qPrintable(what), f.ms, f.cpuMs, f.mb, b.ms, b.cpuMs, b.mb, n.ms, n.cpuMs, n.mb,
+            qlonglong(t.total.count), int(t.groups().size()), groups);
     }
     std::printf("slowest grouping: %.1f ms  [< 300 ms]; photo column named to SQLite: %s\n", worst,
                 g_photoRead ? "YES" : "never");

@@ -27,12 +27,9 @@ struct ItemDef {
 };
 
 const ItemDef kItems[] = {
-    {Item::AwardYear, "获奖年份", "获奖时间"},
-    {Item::AppraisalYear, "鉴定年份", "鉴定时间"},
-    {Item::AwardLevel, "奖励等级", "奖励等级"},
-    {Item::AwardDepartment, "奖励部门", "奖励部门"},
-    {Item::ProjectCategory, "项目分类", "项目分类"},
-    {Item::AchievementCategory, "成果分类", "成果分类"},
+    {Item::AwardYear, "获奖年份", "获奖时间"},       {Item::AppraisalYear, "鉴定年份", "鉴定时间"},
+    {Item::AwardLevel, "奖励等级", "奖励等级"},      {Item::AwardDepartment, "奖励部门", "奖励部门"},
+    {Item::ProjectCategory, "项目分类", "项目分类"}, {Item::AchievementCategory, "成果分类", "成果分类"},
     {Item::AppraisalUnit, "鉴定单位", "鉴定单位"},
 };
 
@@ -51,12 +48,17 @@ const ItemDef& Def(Item item) {
 int SqliteErrorNumber(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return EngineErr::Locked;
+        case SQLITE_LOCKED:
+            return EngineErr::Locked;
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return EngineErr::Corrupt;
-        case SQLITE_IOERR: return EngineErr::Io;
-        case SQLITE_CANTOPEN: return EngineErr::CannotOpen;
-        default: return EngineErr::Generic;
+        case SQLITE_NOTADB:
+            return EngineErr::Corrupt;
+        case SQLITE_IOERR:
+            return EngineErr::Io;
+        case SQLITE_CANTOPEN:
+            return EngineErr::CannotOpen;
+        default:
+            return EngineErr::Generic;
     }
 }
 
@@ -109,7 +111,8 @@ QStringList IndexColumns(Database& db) {
 QStringList IndexedColumns(sqlite3* h) {
     QStringList cols;
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA index_info(%1)").arg(Dialect::QuoteName(IndexName)).toUtf8();
+    const QByteArray sql =
+        QStringLiteral("PRAGMA index_info(%1)").arg(Dialect::QuoteName(IndexName)).toUtf8();
     if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
             cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
@@ -145,10 +148,13 @@ void EnsureIndex(Database& db) {
     // place of the old one, or neither changes. A failure (busy, read-only, full disk) leaves the
     // file as it was; the figures then come from the table, so it is not reported.
     QString sql = QStringLiteral("BEGIN; ");
-    if (!have.isEmpty()) sql += QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(Dialect::QuoteName(IndexName));
-    sql += QStringLiteral("CREATE INDEX %1 ON %2(%3); COMMIT;")
-               .arg(Dialect::QuoteName(IndexName), Dialect::QuoteName(Catalog::RecordTable), quoted.join(u','));
-    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(h))
+    if (!have.isEmpty())
+        sql += QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(Dialect::QuoteName(IndexName));
+    sql +=
+        QStringLiteral("CREATE INDEX %1 ON %2(%3); COMMIT;")
+            .arg(Dialect::QuoteName(IndexName), Dialect::QuoteName(Catalog::RecordTable), quoted.join(u','));
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK &&
+        !sqlite3_get_autocommit(h))
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -180,9 +186,12 @@ QStringList ItemNames() {
 
 QString MeasureName(Measure m) {
     switch (m) {
-        case Measure::Count: return QStringLiteral("数量");
-        case Measure::BonusTotal: return QStringLiteral("奖金总额");
-        case Measure::BonusAverage: return QStringLiteral("平均奖金");
+        case Measure::Count:
+            return QStringLiteral("数量");
+        case Measure::BonusTotal:
+            return QStringLiteral("奖金总额");
+        case Measure::BonusAverage:
+            return QStringLiteral("平均奖金");
     }
     return QString();
 }
@@ -194,9 +203,12 @@ std::optional<double> Cell::average() const {
 
 double Cell::value(Measure m) const {
     switch (m) {
-        case Measure::Count: return double(count);
-        case Measure::BonusTotal: return bonus;
-        case Measure::BonusAverage: return average().value_or(0.0);
+        case Measure::Count:
+            return double(count);
+        case Measure::BonusTotal:
+            return bonus;
+        case Measure::BonusAverage:
+            return average().value_or(0.0);
     }
     return 0;
 }
@@ -295,7 +307,8 @@ Table Compute(Database& db, const Request& request) {
             sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray u = v.toString().toUtf8();
-            sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_bind_text64(stmt, i + 1, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8);
         }
     }
 

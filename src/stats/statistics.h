@@ -21,13 +21,13 @@ namespace Statistics {
 
 // What the records are grouped by.
 enum class Item {
-    AwardYear,          // 获奖年份: the year of 获奖时间
-    AppraisalYear,      // 鉴定年份: the year of 鉴定时间
-    AwardLevel,         // 奖励等级
-    AwardDepartment,    // 奖励部门
-    ProjectCategory,    // 项目分类
-    AchievementCategory,// 成果分类
-    AppraisalUnit,      // 鉴定单位
+    AwardYear,            // 获奖年份: the year of 获奖时间
+    AppraisalYear,        // 鉴定年份: the year of 鉴定时间
+    AwardLevel,           // 奖励等级
+    AwardDepartment,      // 奖励部门
+    ProjectCategory,      // 项目分类
+    AchievementCategory,  // 成果分类
+    AppraisalUnit,        // 鉴定单位
 };
 
 // The items in the order the window and the command line offer them.
@@ -50,18 +50,18 @@ enum class Measure { Count, BonusTotal, BonusAverage };
 QString MeasureName(Measure m);  // "数量", "奖金总额", "平均奖金"
 
 struct Request {
-    QList<Item> by;                  // one or two items (two different ones)
-    std::optional<int> fromYear;     // the year range, inclusive; either end may be open
+    QList<Item> by;               // one or two items (two different ones)
+    std::optional<int> fromYear;  // the year range, inclusive; either end may be open
     std::optional<int> toYear;
-    Item yearOf = Item::AwardYear;   // the date the year range applies to (a year item)
-    QString where;                   // a condition in the dialect ("" for all records)
+    Item yearOf = Item::AwardYear;  // the date the year range applies to (a year item)
+    QString where;                  // a condition in the dialect ("" for all records)
 };
 
 // One cell of the figures: a group's (or a total's) count and bonuses.
 struct Cell {
-    qint64 count = 0;       // records
-    double bonus = 0;       // bonus total (records without a bonus add nothing)
-    qint64 withBonus = 0;   // records that have a bonus
+    qint64 count = 0;      // records
+    double bonus = 0;      // bonus total (records without a bonus add nothing)
+    qint64 withBonus = 0;  // records that have a bonus
     // The bonus total divided by the records that have a bonus; empty when none has.
     std::optional<double> average() const;
     double value(Measure m) const;  // the average is 0 when there is none

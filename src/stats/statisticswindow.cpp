@@ -53,7 +53,8 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int 
     return l;
 }
 
-QComboBox* AddCombo(QWidget* parent, const QString& name, const QStringList& items, int left, int top, int width) {
+QComboBox* AddCombo(QWidget* parent, const QString& name, const QStringList& items, int left, int top,
+                    int width) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
@@ -62,8 +63,8 @@ QComboBox* AddCombo(QWidget* parent, const QString& name, const QStringList& ite
     return c;
 }
 
-QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text, const QString& tip, int left,
-                       int top) {
+QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text, const QString& tip,
+                       int left, int top) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
@@ -130,25 +131,27 @@ StatisticsWindow::StatisticsWindow(AppContext& ctx) : ctx_(ctx) {
     AddLabel(f, QStringLiteral("Label2"), QStringLiteral("统计项目："), 120, 330, 1140);
     firstItemCombo = AddCombo(f, QStringLiteral("Combo1(0)"), items, 1290, 330, 1560);
     AddLabel(f, QStringLiteral("Label3"), QStringLiteral("交叉项目："), 3000, 330, 1140);
-    secondItemCombo =
-        AddCombo(f, QStringLiteral("Combo1(1)"), QStringList{QStringLiteral("（无）")} + items, 4170, 330, 1560);
+    secondItemCombo = AddCombo(f, QStringLiteral("Combo1(1)"), QStringList{QStringLiteral("（无）")} + items,
+                               4170, 330, 1560);
     AddLabel(f, QStringLiteral("Label4"), QStringLiteral("统计指标："), 5880, 330, 1140);
     QStringList measures;
-    for (Measure m : {Measure::Count, Measure::BonusTotal, Measure::BonusAverage}) measures << Statistics::MeasureName(m);
+    for (Measure m : {Measure::Count, Measure::BonusTotal, Measure::BonusAverage})
+        measures << Statistics::MeasureName(m);
     measureCombo = AddCombo(f, QStringLiteral("Combo1(2)"), measures, 7050, 330, 1560);
     AddLabel(f, QStringLiteral("Label5"), QStringLiteral("图表类型："), 8760, 330, 1140);
-    chartKindCombo = AddCombo(f, QStringLiteral("Combo1(4)"),
-                              {Stats::ChartKindName(ChartKind::Bars), Stats::ChartKindName(ChartKind::StackedBars),
-                               Stats::ChartKindName(ChartKind::Pie)},
-                              9930, 330, 1560);
+    chartKindCombo =
+        AddCombo(f, QStringLiteral("Combo1(4)"),
+                 {Stats::ChartKindName(ChartKind::Bars), Stats::ChartKindName(ChartKind::StackedBars),
+                  Stats::ChartKindName(ChartKind::Pie)},
+                 9930, 330, 1560);
 
     yearRangeCheck = new QCheckBox(QStringLiteral("年份范围："), f);
     yearRangeCheck->setObjectName(QStringLiteral("Check1"));
     yearRangeCheck->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
     Place(yearRangeCheck, 240, 780, 1200, 330);
     yearOfCombo = AddCombo(f, QStringLiteral("Combo1(3)"),
-                           {Statistics::ItemName(Item::AwardYear), Statistics::ItemName(Item::AppraisalYear)}, 1470,
-                           780, 1380);
+                           {Statistics::ItemName(Item::AwardYear), Statistics::ItemName(Item::AppraisalYear)},
+                           1470, 780, 1380);
     fromYearSpin = AddYear(f, QStringLiteral("Spin1(0)"), 2970, 780);
     auto* to = new QLabel(QStringLiteral("至"), f);
     to->setObjectName(QStringLiteral("Label6"));
@@ -176,11 +179,12 @@ StatisticsWindow::StatisticsWindow(AppContext& ctx) : ctx_(ctx) {
     {
         const QColor back = Vb::Color(kCellBack), fore = Vb::Color(kCellFore);
         const QColor fixedBack = Vb::Color(kFixedBack), fixedFore = Vb::Color(kFixedFore);
-        table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; gridline-color: %3; }"
-                                            "QHeaderView::section { background: %4; color: %5; border: 1px solid %3;"
-                                            " padding: 2px; }")
-                                 .arg(back.name(), fore.name(), Vb::Color(kGridLines).name(), fixedBack.name(),
-                                      fixedFore.name()));
+        table->setStyleSheet(
+            QStringLiteral("QTableWidget { background: %1; color: %2; gridline-color: %3; }"
+                           "QHeaderView::section { background: %4; color: %5; border: 1px solid %3;"
+                           " padding: 2px; }")
+                .arg(back.name(), fore.name(), Vb::Color(kGridLines).name(), fixedBack.name(),
+                     fixedFore.name()));
     }
     Place(table, 120, 1920, 5460, 6060);
 
@@ -198,7 +202,8 @@ StatisticsWindow::StatisticsWindow(AppContext& ctx) : ctx_(ctx) {
                           QStringLiteral("将统计表和图表输出为PDF文件"), 5640, 8130);
     pngButton = AddButton(this, QStringLiteral("Command4"), QStringLiteral("保存图片"),
                           QStringLiteral("将图表保存为PNG图片"), 7680, 8130);
-    returnButton = AddButton(this, QStringLiteral("Command5"), QStringLiteral("返  回"), QString(), 9720, 8130);
+    returnButton =
+        AddButton(this, QStringLiteral("Command5"), QStringLiteral("返  回"), QString(), 9720, 8130);
 
     // Any change of the grouping, the measure, the range or the scope shows new figures at once.
     auto recompute = [this] {
@@ -284,17 +289,23 @@ Statistics::Request StatisticsWindow::request() const {
 
 Measure StatisticsWindow::measure() const {
     switch (measureCombo->currentIndex()) {
-        case 1: return Measure::BonusTotal;
-        case 2: return Measure::BonusAverage;
-        default: return Measure::Count;
+        case 1:
+            return Measure::BonusTotal;
+        case 2:
+            return Measure::BonusAverage;
+        default:
+            return Measure::Count;
     }
 }
 
 ChartKind StatisticsWindow::chartKind() const {
     switch (chartKindCombo->currentIndex()) {
-        case 1: return ChartKind::StackedBars;
-        case 2: return ChartKind::Pie;
-        default: return ChartKind::Bars;
+        case 1:
+            return ChartKind::StackedBars;
+        case 2:
+            return ChartKind::Pie;
+        default:
+            return ChartKind::Bars;
     }
 }
 
@@ -340,7 +351,8 @@ bool StatisticsWindow::refresh() {
 }
 
 Stats::Sheet StatisticsWindow::sheet() const {
-    Stats::Sheet s = table_.isCross() ? Stats::CrossSheet(table_, measure()) : Stats::FlatSheet(table_, measure());
+    Stats::Sheet s =
+        table_.isCross() ? Stats::CrossSheet(table_, measure()) : Stats::FlatSheet(table_, measure());
     s.infoLine = Stats::InfoLine(shown_, !shown_.where.trimmed().isEmpty(), platform().Now().date());
     return s;
 }
@@ -382,7 +394,8 @@ void StatisticsWindow::fillTable() {
     table->resizeColumnsToContents();
     int wide = 0;
     for (int c = 0; c < table->columnCount(); ++c) wide += table->columnWidth(c);
-    if (table->columnCount() > 0 && wide < table->viewport()->width()) h->setSectionResizeMode(QHeaderView::Stretch);
+    if (table->columnCount() > 0 && wide < table->viewport()->width())
+        h->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void StatisticsWindow::drawChart() {
@@ -393,7 +406,8 @@ void StatisticsWindow::drawChart() {
     delete old;
 }
 
-QString StatisticsWindow::handOut(const QString& ext, const std::function<QString(const QString& path)>& write) {
+QString StatisticsWindow::handOut(const QString& ext,
+                                  const std::function<QString(const QString& path)>& write) {
     if (table_.isEmpty()) {
         MsgBox(QStringLiteral("没有可输出的统计结果！"), MsgIcon::Exclamation, Caption, this);
         return QString();
@@ -417,7 +431,8 @@ QString StatisticsWindow::handOut(const QString& ext, const std::function<QStrin
         return QString();
     }
     if (!platform().OpenDocument(path))
-        MsgBox(QStringLiteral("没有找到打开该文件的程序。\n文件已保存为：%1").arg(QDir::toNativeSeparators(path)),
+        MsgBox(QStringLiteral("没有找到打开该文件的程序。\n文件已保存为：%1")
+                   .arg(QDir::toNativeSeparators(path)),
                MsgIcon::Critical, Caption, this);
     return path;
 }

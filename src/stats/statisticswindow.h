@@ -36,24 +36,24 @@ class StatisticsWindow : public QWidget {
     static void Unload();
 
     // Controls, by design name.
-    QLabel* titleLabel = nullptr;           // Label1
-    QGroupBox* conditionFrame = nullptr;    // Frame1
-    QComboBox* firstItemCombo = nullptr;    // Combo1(0): the rows
-    QComboBox* secondItemCombo = nullptr;   // Combo1(1): the columns, or （无） for a list
-    QComboBox* measureCombo = nullptr;      // Combo1(2): 数量 / 奖金总额 / 平均奖金
-    QComboBox* yearOfCombo = nullptr;       // Combo1(3): 获奖年份 / 鉴定年份
-    QComboBox* chartKindCombo = nullptr;    // Combo1(4): 柱形图 / 堆积柱形图 / 饼图
-    QCheckBox* yearRangeCheck = nullptr;    // Check1
-    QSpinBox* fromYearSpin = nullptr;       // Spin1(0)
-    QSpinBox* toYearSpin = nullptr;         // Spin1(1)
-    QCheckBox* currentQueryCheck = nullptr; // Check2: only the records of the query in force
-    QTableWidget* table = nullptr;          // Table1
-    QChartView* chartView = nullptr;        // Chart1
-    QPushButton* computeButton = nullptr;   // Command1 统  计
-    QPushButton* xlsxButton = nullptr;      // Command2 导出表格
-    QPushButton* pdfButton = nullptr;       // Command3 导出PDF
-    QPushButton* pngButton = nullptr;       // Command4 保存图片
-    QPushButton* returnButton = nullptr;    // Command5 返  回
+    QLabel* titleLabel = nullptr;            // Label1
+    QGroupBox* conditionFrame = nullptr;     // Frame1
+    QComboBox* firstItemCombo = nullptr;     // Combo1(0): the rows
+    QComboBox* secondItemCombo = nullptr;    // Combo1(1): the columns, or （无） for a list
+    QComboBox* measureCombo = nullptr;       // Combo1(2): 数量 / 奖金总额 / 平均奖金
+    QComboBox* yearOfCombo = nullptr;        // Combo1(3): 获奖年份 / 鉴定年份
+    QComboBox* chartKindCombo = nullptr;     // Combo1(4): 柱形图 / 堆积柱形图 / 饼图
+    QCheckBox* yearRangeCheck = nullptr;     // Check1
+    QSpinBox* fromYearSpin = nullptr;        // Spin1(0)
+    QSpinBox* toYearSpin = nullptr;          // Spin1(1)
+    QCheckBox* currentQueryCheck = nullptr;  // Check2: only the records of the query in force
+    QTableWidget* table = nullptr;           // Table1
+    QChartView* chartView = nullptr;         // Chart1
+    QPushButton* computeButton = nullptr;    // Command1 统  计
+    QPushButton* xlsxButton = nullptr;       // Command2 导出表格
+    QPushButton* pdfButton = nullptr;        // Command3 导出PDF
+    QPushButton* pngButton = nullptr;        // Command4 保存图片
+    QPushButton* returnButton = nullptr;     // Command5 返  回
 
     // The request the controls describe.
     Statistics::Request request() const;

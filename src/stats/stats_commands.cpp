@@ -28,7 +28,8 @@ int RunStats(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io)
     const QStringList where = CommandLine::TakeOption(args, QStringLiteral("--where"), &missing);
     if (missing) return UsageError(io, QStringLiteral("选项缺少取值。"));
     for (const QString& a : args)
-        if (a.startsWith(u'-') && a.size() > 1) return UsageError(io, QStringLiteral("未知的选项：%1").arg(a));
+        if (a.startsWith(u'-') && a.size() > 1)
+            return UsageError(io, QStringLiteral("未知的选项：%1").arg(a));
     if (by.isEmpty()) return UsageError(io, QStringLiteral("请用 --by 给出统计项目。"));
     if (by.size() > 2) return UsageError(io, QStringLiteral("最多按两个项目统计。"));
     if (where.size() > 1) return UsageError(io, QStringLiteral("--where 只能给出一次。"));

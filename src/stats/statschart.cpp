@@ -51,18 +51,22 @@ QFont TextFont(const QString& name, double points, bool bold, Target target) {
 
 QString ChartKindName(ChartKind k) {
     switch (k) {
-        case ChartKind::Bars: return QStringLiteral("柱形图");
-        case ChartKind::StackedBars: return QStringLiteral("堆积柱形图");
-        case ChartKind::Pie: return QStringLiteral("饼图");
+        case ChartKind::Bars:
+            return QStringLiteral("柱形图");
+        case ChartKind::StackedBars:
+            return QStringLiteral("堆积柱形图");
+        case ChartKind::Pie:
+            return QStringLiteral("饼图");
     }
     return QString();
 }
 
 QColor SeriesColor(int n) {
-    static const QColor colors[] = {QColor(0x1F, 0x5F, 0xBF), QColor(0xE0, 0x60, 0x20), QColor(0x30, 0x9A, 0x40),
-                                    QColor(0xC0, 0x30, 0x30), QColor(0x80, 0x50, 0xB0), QColor(0x90, 0x60, 0x30),
-                                    QColor(0xD0, 0x70, 0xB0), QColor(0x60, 0x60, 0x60), QColor(0xA0, 0xA0, 0x20),
-                                    QColor(0x20, 0xA0, 0xB0)};
+    static const QColor colors[] = {QColor(0x1F, 0x5F, 0xBF), QColor(0xE0, 0x60, 0x20),
+                                    QColor(0x30, 0x9A, 0x40), QColor(0xC0, 0x30, 0x30),
+                                    QColor(0x80, 0x50, 0xB0), QColor(0x90, 0x60, 0x30),
+                                    QColor(0xD0, 0x70, 0xB0), QColor(0x60, 0x60, 0x60),
+                                    QColor(0xA0, 0xA0, 0x20), QColor(0x20, 0xA0, 0xB0)};
     constexpr int k = int(sizeof colors / sizeof colors[0]);
     const QColor base = colors[n % k];
     return n < k ? base : base.lighter(100 + 25 * (n / k));

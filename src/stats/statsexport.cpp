@@ -32,8 +32,10 @@ const QString kTotal = QStringLiteral("合计");
 
 QVariant MeasureValue(const Cell& c, Measure m) {
     switch (m) {
-        case Measure::Count: return QVariant(qint64(c.count));
-        case Measure::BonusTotal: return QVariant(c.bonus);
+        case Measure::Count:
+            return QVariant(qint64(c.count));
+        case Measure::BonusTotal:
+            return QVariant(c.bonus);
         case Measure::BonusAverage: {
             const std::optional<double> a = c.average();
             return a ? QVariant(*a) : QVariant();
@@ -97,9 +99,12 @@ QString CellText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QString();
     switch (v.metaType().id()) {
         case QMetaType::LongLong:
-        case QMetaType::Int: return QString::number(v.toLongLong());
-        case QMetaType::Double: return AmountText(v.toDouble());
-        default: return v.toString();
+        case QMetaType::Int:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            return AmountText(v.toDouble());
+        default:
+            return v.toString();
     }
 }
 
@@ -129,7 +134,8 @@ Sheet CrossSheet(const Table& t, Measure m) {
     Sheet s;
     s.layout = Sheet::Cross;
     s.keyCols = 1;
-    s.header << QStringLiteral("%1＼%2").arg(Statistics::ItemName(t.by.value(0)), Statistics::ItemName(t.by.value(1)));
+    s.header << QStringLiteral("%1＼%2").arg(Statistics::ItemName(t.by.value(0)),
+                                             Statistics::ItemName(t.by.value(1)));
     s.header << t.cols << kTotal;
     for (int r = 0; r < t.rows.size(); ++r) {
         QVariantList row{t.rows[r]};
@@ -152,9 +158,11 @@ QString InfoLine(const Statistics::Request& r, bool currentQuery, const QDate& t
     parts << QStringLiteral("统计项目：%1").arg(names.join(QStringLiteral(" × ")));
     if (r.fromYear || r.toYear)
         parts << QStringLiteral("%1：%2—%3")
-                     .arg(Statistics::ItemName(r.yearOf), r.fromYear ? QString::number(*r.fromYear) : QString(),
+                     .arg(Statistics::ItemName(r.yearOf),
+                          r.fromYear ? QString::number(*r.fromYear) : QString(),
                           r.toYear ? QString::number(*r.toYear) : QString());
-    parts << QStringLiteral("范围：%1").arg(currentQuery ? QStringLiteral("当前查询结果") : QStringLiteral("全部记录"));
+    parts << QStringLiteral("范围：%1")
+                 .arg(currentQuery ? QStringLiteral("当前查询结果") : QStringLiteral("全部记录"));
     parts << QStringLiteral("制表日期：%1").arg(today.toString(QStringLiteral("yyyy年MM月dd日")));
     return parts.join(QStringLiteral("　"));
 }
@@ -238,7 +246,8 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
 
     lxw_error err = LXW_NO_ERROR;
     auto str = [&](int r, int c, const QString& s, lxw_format* f) {
-        if (err == LXW_NO_ERROR) err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s.toUtf8().constData(), f);
+        if (err == LXW_NO_ERROR)
+            err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s.toUtf8().constData(), f);
     };
     str(0, 0, sheet.title, title);
     str(1, 0, sheet.infoLine, info);
@@ -263,7 +272,8 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
                 widths[size_t(c)] = std::max(widths[size_t(c)], TextWidth(v.toString()) + 2);
             } else if (v.metaType().id() == QMetaType::Double) {
                 const double d = std::round(v.toDouble() * 100.0) / 100.0;
-                err = worksheet_write_number(ws, lxw_row_t(sr), lxw_col_t(c), d, isTotal ? totalAmount : amount);
+                err = worksheet_write_number(ws, lxw_row_t(sr), lxw_col_t(c), d,
+                                             isTotal ? totalAmount : amount);
                 widths[size_t(c)] = std::max(widths[size_t(c)], TextWidth(AmountText(d)) + 2);
             } else {
                 err = worksheet_write_number(ws, lxw_row_t(sr), lxw_col_t(c), double(v.toLongLong()),
@@ -278,9 +288,11 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
     const int dataRows = int(sheet.rows.size()) - 1;
     if (dataRows > 0 && err == LXW_NO_ERROR) {
         const bool pie = kind == ChartKind::Pie && m != Measure::BonusAverage;
-        const bool stacked = kind == ChartKind::StackedBars && sheet.layout == Sheet::Cross && m != Measure::BonusAverage;
-        lxw_chart* chart =
-            workbook_add_chart(wb, pie ? LXW_CHART_PIE : stacked ? LXW_CHART_COLUMN_STACKED : LXW_CHART_COLUMN);
+        const bool stacked =
+            kind == ChartKind::StackedBars && sheet.layout == Sheet::Cross && m != Measure::BonusAverage;
+        lxw_chart* chart = workbook_add_chart(wb, pie       ? LXW_CHART_PIE
+                                                  : stacked ? LXW_CHART_COLUMN_STACKED
+                                                            : LXW_CHART_COLUMN);
         const lxw_row_t first = kHeaderRow + 1, last = lxw_row_t(kHeaderRow + dataRows);
         const QByteArray chartTitle = ChartTitle(t, m).toUtf8();
         lxw_chart_font titleFont{};
@@ -290,7 +302,8 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
         chart_title_set_name_font(chart, &titleFont);
         auto addSeries = [&](int col, bool named) {
             lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
-            chart_series_set_categories(s, sheetName.constData(), first, 0, last, lxw_col_t(sheet.keyCols - 1));
+            chart_series_set_categories(s, sheetName.constData(), first, 0, last,
+                                        lxw_col_t(sheet.keyCols - 1));
             chart_series_set_values(s, sheetName.constData(), first, lxw_col_t(col), last, lxw_col_t(col));
             if (named) chart_series_set_name_range(s, sheetName.constData(), kHeaderRow, lxw_col_t(col));
             chart_series_set_labels(s);
@@ -348,8 +361,8 @@ double DrawTable(const Sheet& sheet, QPdfWriter& writer, QPainter& p, double top
             const QRectF cell(x, y, widths[size_t(c)], rowH);
             p.drawRect(cell);
             const bool right = numbersRight && c >= sheet.keyCols;
-            p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignHCenter),
-                       texts.value(c));
+            p.drawText(cell.adjusted(4, 0, -4, 0),
+                       Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignHCenter), texts.value(c));
             x += widths[size_t(c)];
         }
     };
@@ -379,8 +392,8 @@ QString WritePdf(const Sheet& sheet, const Table& t, Measure m, ChartKind kind, 
         QPdfWriter writer(part.path());
         // 96 dots an inch: the chart is laid out in the same units it is drawn in.
         writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         writer.setTitle(sheet.title);
         writer.setCreator(QStringLiteral("Quelvar"));
         QPainter p;
@@ -395,7 +408,8 @@ QString WritePdf(const Sheet& sheet, const Table& t, Measure m, ChartKind kind, 
         y += titleH;
         p.setFont(TextFont(QStringLiteral("宋体"), 10, false, Target::Print));
         const double infoH = QFontMetricsF(p.font(), &writer).height() * 1.6;
-        p.drawText(QRectF(page.left(), y, page.width(), infoH), Qt::AlignLeft | Qt::AlignVCenter, sheet.infoLine);
+        p.drawText(QRectF(page.left(), y, page.width(), infoH), Qt::AlignLeft | Qt::AlignVCenter,
+                   sheet.infoLine);
         y += infoH;
         y = DrawTable(sheet, writer, p, y, page) + 16;
 
@@ -426,7 +440,8 @@ QString NewFilePath(const QString& folder, const QString& base, const QDateTime&
     const QDir dir(folder);
     const QString stem = base + u'_' + stamp.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (int k = 1;; ++k) {
-        const QString name = k == 1 ? QStringLiteral("%1.%2").arg(stem, ext) : QStringLiteral("%1(%2).%3").arg(stem).arg(k).arg(ext);
+        const QString name = k == 1 ? QStringLiteral("%1.%2").arg(stem, ext)
+                                    : QStringLiteral("%1(%2).%3").arg(stem).arg(k).arg(ext);
         const QString path = dir.filePath(name);
         if (!QFileInfo::exists(path)) return path;
     }

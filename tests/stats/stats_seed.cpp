@@ -24,7 +24,8 @@ void Seed(TestDataDir& data) {
         {"油田注水", "局级", "科技进步", "一等奖", "管理局", "2002-03-01", 15000.5, "2001-12-01", "省科委"},
         {"稠油热采", "局级", "科技进步", "二等奖", "管理局", "2002-07-15", 8000, "2002-01-10", "石油大学"},
         {"三次采油", "省部级", "技术革新", "一等奖", "总公司", "2003-05-20", 20000, nullptr, "省科委"},
-        {"聚合物驱", "省部级", "科技进步", "特等奖", "总公司", "2003-11-30", 50000, "2003-01-01", "总公司科技局"},
+        {"聚合物驱", "省部级", "科技进步", "特等奖", "总公司", "2003-11-30", 50000, "2003-01-01",
+         "总公司科技局"},
         {"螺杆泵", "厂级", "技术革新", "三等奖", "采油厂", "2004-01-05", none, "2003-06-06", ""},
         {"节能降耗", "厂级", "合理化建议", "", "采油厂", "2004-02-02", 500.25, "2003-07-07", "   "},
         {"防砂工艺", nullptr, "科技进步", nullptr, nullptr, nullptr, 3000, "2004-01-01", "石油大学"},
@@ -74,22 +75,28 @@ QMap<QString, Figure> Reference(const QString& dbPath, const QList<Key>& keys, c
     QStringList exprs;
     for (const Key& k : keys) {
         const QString c = QStringLiteral("\"%1\"").arg(k.column);
-        const QString value = k.year ? QStringLiteral("substr(trim(%1),1,4)").arg(c) : QStringLiteral("trim(%1)").arg(c);
-        exprs << QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1) = '' THEN '（未填）' ELSE %2 END").arg(c, value);
+        const QString value =
+            k.year ? QStringLiteral("substr(trim(%1),1,4)").arg(c) : QStringLiteral("trim(%1)").arg(c);
+        exprs << QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1) = '' THEN '（未填）' ELSE %2 END")
+                     .arg(c, value);
     }
     QStringList positions;
     for (int i = 1; i <= exprs.size(); ++i) positions << QString::number(i);
-    const QString sql = QStringLiteral("SELECT %1, count(*), sum(coalesce(\"奖金总额\", 0)) FROM \"科研成果\" WHERE %2 GROUP BY %3")
-                            .arg(exprs.join(u','), sqlWhere.isEmpty() ? QStringLiteral("1") : sqlWhere, positions.join(u','));
+    const QString sql =
+        QStringLiteral(
+            "SELECT %1, count(*), sum(coalesce(\"奖金总额\", 0)) FROM \"科研成果\" WHERE %2 GROUP BY %3")
+            .arg(exprs.join(u','), sqlWhere.isEmpty() ? QStringLiteral("1") : sqlWhere, positions.join(u','));
     QMap<QString, Figure> out;
     sqlite3* h = nullptr;
-    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
         const int n = int(keys.size());
         while (sqlite3_step(st) == SQLITE_ROW) {
             QStringList k;
-            for (int i = 0; i < n; ++i) k << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            for (int i = 0; i < n; ++i)
+                k << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
             out.insert(k.join(u'|'), {sqlite3_column_int64(st, n), sqlite3_column_double(st, n + 1)});
         }
     } else {

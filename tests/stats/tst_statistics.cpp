@@ -101,37 +101,48 @@ void TestStatistics::figuresEqualGroupBy_data() {
     QTest::addColumn<int>("groups");
 
     const QString all;
-    QTest::newRow("奖励等级: empty, Null and padded codes") << QStringList{"奖励等级"} << 0 << 0 << "获奖年份" << all << "" << 5;
-    QTest::newRow("获奖年份: a record without a date") << QStringList{"获奖年份"} << 0 << 0 << "获奖年份" << all << "" << 5;
+    QTest::newRow("奖励等级: empty, Null and padded codes")
+        << QStringList{"奖励等级"} << 0 << 0 << "获奖年份" << all << "" << 5;
+    QTest::newRow("获奖年份: a record without a date")
+        << QStringList{"获奖年份"} << 0 << 0 << "获奖年份" << all << "" << 5;
     QTest::newRow("鉴定年份") << QStringList{"鉴定年份"} << 0 << 0 << "获奖年份" << all << "" << 5;
-    QTest::newRow("鉴定单位: '' and blanks are one empty group") << QStringList{"鉴定单位"} << 0 << 0 << "获奖年份" << all << "" << 5;
+    QTest::newRow("鉴定单位: '' and blanks are one empty group")
+        << QStringList{"鉴定单位"} << 0 << 0 << "获奖年份" << all << "" << 5;
     QTest::newRow("奖励部门") << QStringList{"奖励部门"} << 0 << 0 << "获奖年份" << all << "" << 5;
     QTest::newRow("项目分类") << QStringList{"项目分类"} << 0 << 0 << "获奖年份" << all << "" << 5;
     QTest::newRow("成果分类") << QStringList{"成果分类"} << 0 << 0 << "获奖年份" << all << "" << 4;
-    QTest::newRow("获奖年份 × 奖励等级") << QStringList{"获奖年份", "奖励等级"} << 0 << 0 << "获奖年份" << all << "" << 11;
-    QTest::newRow("成果分类 × 鉴定年份") << QStringList{"成果分类", "鉴定年份"} << 0 << 0 << "获奖年份" << all << "" << 10;
-    QTest::newRow("奖励部门 × 鉴定单位") << QStringList{"奖励部门", "鉴定单位"} << 0 << 0 << "获奖年份" << all << "" << 8;
+    QTest::newRow("获奖年份 × 奖励等级")
+        << QStringList{"获奖年份", "奖励等级"} << 0 << 0 << "获奖年份" << all << "" << 11;
+    QTest::newRow("成果分类 × 鉴定年份")
+        << QStringList{"成果分类", "鉴定年份"} << 0 << 0 << "获奖年份" << all << "" << 10;
+    QTest::newRow("奖励部门 × 鉴定单位")
+        << QStringList{"奖励部门", "鉴定单位"} << 0 << 0 << "获奖年份" << all << "" << 8;
     QTest::newRow("year range 2002-2003 of 获奖时间")
         << QStringList{"奖励部门"} << 2002 << 2003 << "获奖年份" << all
         << "substr(\"获奖时间\",1,4) BETWEEN '2002' AND '2003'" << 2;
     QTest::newRow("year range from 2003 of 鉴定时间, two items")
-        << QStringList{"项目分类", "奖励等级"} << 2003 << 0 << "鉴定年份" << all << "\"鉴定时间\" >= '2003'" << 5;
+        << QStringList{"项目分类", "奖励等级"} << 2003 << 0 << "鉴定年份" << all << "\"鉴定时间\" >= '2003'"
+        << 5;
     QTest::newRow("year range up to 2002")
         << QStringList{"获奖年份"} << 0 << 2002 << "获奖年份" << all << "\"获奖时间\" < '2003'" << 2;
     QTest::newRow("query clause") << QStringList{"奖励等级"} << 0 << 0 << "获奖年份"
-                                  << " 成果分类 = '科技进步'" << "\"成果分类\" = '科技进步'" << 4;
+                                  << " 成果分类 = '科技进步'"
+                                  << "\"成果分类\" = '科技进步'" << 4;
     QTest::newRow("query clause: Like with a quote in the value")
-        << QStringList{"奖励部门"} << 0 << 0 << "获奖年份" << " 成果名称 Like '*''*'"
+        << QStringList{"奖励部门"} << 0 << 0 << "获奖年份"
+        << " 成果名称 Like '*''*'"
         << "instr(\"成果名称\", '''') > 0" << 1;
     QTest::newRow("query clause: OR, a number and a date")
         << QStringList{"获奖年份", "成果分类"} << 0 << 0 << "获奖年份"
         << " 奖金总额 >= 10000 OR 鉴定时间 < #2002-01-01#"
         << "\"奖金总额\" >= 10000 OR \"鉴定时间\" < '2002-01-01'" << 5;
     QTest::newRow("query clause and a year range")
-        << QStringList{"奖励等级"} << 2003 << 2004 << "获奖年份" << " 项目分类 <> '厂级'"
+        << QStringList{"奖励等级"} << 2003 << 2004 << "获奖年份"
+        << " 项目分类 <> '厂级'"
         << "\"项目分类\" <> '厂级' AND substr(\"获奖时间\",1,4) BETWEEN '2003' AND '2004'" << 3;
     QTest::newRow("query clause matching nothing")
-        << QStringList{"奖励等级", "获奖年份"} << 0 << 0 << "获奖年份" << " 成果名称 = '没有'"
+        << QStringList{"奖励等级", "获奖年份"} << 0 << 0 << "获奖年份"
+        << " 成果名称 = '没有'"
         << "\"成果名称\" = '没有'" << 0;
 }
 
@@ -277,8 +288,10 @@ QString Plan(Database& db, const Statistics::Request& r) {
     const Statistics::Statement s = Statistics::BuildStatement(db, r);
     sqlite3_stmt* st = nullptr;
     QString plan;
-    if (sqlite3_prepare_v2(db.handle(), ("EXPLAIN QUERY PLAN " + s.sql).toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+    if (sqlite3_prepare_v2(db.handle(), ("EXPLAIN QUERY PLAN " + s.sql).toUtf8().constData(), -1, &st,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
     sqlite3_finalize(st);
     return plan;
 }
@@ -358,9 +371,12 @@ void TestStatistics::refusedRequests_data() {
     QTest::addColumn<int>("to");
     QTest::addColumn<QString>("message");
     QTest::newRow("no item") << QStringList{} << 0 << 0 << "请选择统计项目。";
-    QTest::newRow("the same item twice") << QStringList{"奖励等级", "奖励等级"} << 0 << 0 << "两个统计项目不能相同。";
-    QTest::newRow("three items") << QStringList{"奖励等级", "获奖年份", "鉴定单位"} << 0 << 0 << "最多按两个项目统计。";
-    QTest::newRow("a range the wrong way round") << QStringList{"奖励等级"} << 2004 << 2002 << "起始年份不能晚于终止年份。";
+    QTest::newRow("the same item twice")
+        << QStringList{"奖励等级", "奖励等级"} << 0 << 0 << "两个统计项目不能相同。";
+    QTest::newRow("three items") << QStringList{"奖励等级", "获奖年份", "鉴定单位"} << 0 << 0
+                                 << "最多按两个项目统计。";
+    QTest::newRow("a range the wrong way round")
+        << QStringList{"奖励等级"} << 2004 << 2002 << "起始年份不能晚于终止年份。";
 }
 
 void TestStatistics::refusedRequests() {
@@ -432,7 +448,8 @@ void TestStatistics::crossChartHasOneBarSetPerColumn() {
         // Grouped: each column's colour shows one bar for every row that has records in it.
         for (int c = 0; c < t.cols.size(); ++c) {
             int nonzero = 0;
-            for (int row = 0; row < t.rows.size(); ++row) nonzero += t.cells[size_t(row)][size_t(c)].count > 0;
+            for (int row = 0; row < t.rows.size(); ++row)
+                nonzero += t.cells[size_t(row)][size_t(c)].count > 0;
             QCOMPARE(BarsOfColor(image, int(plot.bottom()) - 3, Stats::SeriesColor(c)), nonzero);
         }
     }

@@ -26,7 +26,8 @@ Result Run(TestDataDir& data, const QStringList& args) {
     QTextStream o(&r.out), e(&r.err);
     CommandLine::Io io{o, e};
     data.ctx().setDataDir(data.path());
-    r.code = CommandLine::Run(data.ctx(), QStringList{"quelvar", "--data-dir", data.path(), "stats"} + args, io);
+    r.code =
+        CommandLine::Run(data.ctx(), QStringList{"quelvar", "--data-dir", data.path(), "stats"} + args, io);
     return r;
 }
 
@@ -85,9 +86,10 @@ void TestStatsCommand::csvEqualsGroupBy_data() {
     QTest::newRow("a year") << QStringList{"--by=鉴定年份"} << QList<Key>{{"鉴定时间", true}} << "" << true;
     QTest::newRow("two items") << QStringList{"--by", "获奖年份", "--by", "鉴定单位"}
                                << QList<Key>{{"获奖时间", true}, {"鉴定单位"}} << "" << true;
-    QTest::newRow("a clause") << QStringList{"--by", "奖励部门", "--where", "奖金总额 > 5000 AND 成果名称 Not Like '*''*'"}
-                              << QList<Key>{{"奖励部门"}} << "\"奖金总额\" > 5000 AND instr(\"成果名称\", '''') = 0"
-                              << true;
+    QTest::newRow("a clause") << QStringList{"--by", "奖励部门", "--where",
+                                             "奖金总额 > 5000 AND 成果名称 Not Like '*''*'"}
+                              << QList<Key>{{"奖励部门"}}
+                              << "\"奖金总额\" > 5000 AND instr(\"成果名称\", '''') = 0" << true;
     QTest::newRow("empty register") << QStringList{"--by", "项目分类", "--by", "成果分类"}
                                     << QList<Key>{{"项目分类"}, {"成果分类"}} << "" << false;
 }
@@ -137,20 +139,26 @@ void TestStatsCommand::exitCodes_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown item") << QStringList{"--by", "年份"} << 1 << "未知的统计项目：年份";
-    QTest::newRow("second item unknown") << QStringList{"--by", "奖励等级", "--by", "x"} << 1 << "未知的统计项目：x";
-    QTest::newRow("clause: unknown field") << QStringList{"--by", "奖励等级", "--where", "没有 = 1"} << 1 << "无法统计：";
+    QTest::newRow("second item unknown")
+        << QStringList{"--by", "奖励等级", "--by", "x"} << 1 << "未知的统计项目：x";
+    QTest::newRow("clause: unknown field")
+        << QStringList{"--by", "奖励等级", "--where", "没有 = 1"} << 1 << "无法统计：";
     QTest::newRow("clause: a second statement")
         << QStringList{"--by", "奖励等级", "--where", "1=1; DELETE FROM 科研成果"} << 1 << "无法统计：";
-    QTest::newRow("clause: type mismatch") << QStringList{"--by", "奖励等级", "--where", "获奖时间 = 'abc'"} << 1 << "无法统计：";
+    QTest::newRow("clause: type mismatch")
+        << QStringList{"--by", "奖励等级", "--where", "获奖时间 = 'abc'"} << 1 << "无法统计：";
     QTest::newRow("no item") << QStringList{} << 2 << "请用 --by 给出统计项目。";
-    QTest::newRow("three items") << QStringList{"--by", "奖励等级", "--by", "获奖年份", "--by", "鉴定单位"} << 2
-                                 << "最多按两个项目统计。";
-    QTest::newRow("the same item twice") << QStringList{"--by", "奖励等级", "--by", "奖励等级"} << 2
-                                         << "两个统计项目不能相同。";
+    QTest::newRow("three items") << QStringList{"--by", "奖励等级", "--by", "获奖年份", "--by", "鉴定单位"}
+                                 << 2 << "最多按两个项目统计。";
+    QTest::newRow("the same item twice")
+        << QStringList{"--by", "奖励等级", "--by", "奖励等级"} << 2 << "两个统计项目不能相同。";
     QTest::newRow("--by without a value") << QStringList{"--by"} << 2 << "选项缺少取值。";
-    QTest::newRow("unknown option") << QStringList{"--by", "奖励等级", "--measure", "x"} << 2 << "未知的选项：--measure";
-    QTest::newRow("two files") << QStringList{"--by", "奖励等级", "a.csv", "b.csv"} << 2 << "多余的参数：b.csv";
-    QTest::newRow("a file of another kind") << QStringList{"--by", "奖励等级", "a.txt"} << 2 << "不支持的文件类型：a.txt";
+    QTest::newRow("unknown option") << QStringList{"--by", "奖励等级", "--measure", "x"} << 2
+                                    << "未知的选项：--measure";
+    QTest::newRow("two files") << QStringList{"--by", "奖励等级", "a.csv", "b.csv"} << 2
+                               << "多余的参数：b.csv";
+    QTest::newRow("a file of another kind")
+        << QStringList{"--by", "奖励等级", "a.txt"} << 2 << "不支持的文件类型：a.txt";
     QTest::newRow("two clauses") << QStringList{"--by", "奖励等级", "--where", "a", "--where", "b"} << 2
                                  << "--where 只能给出一次。";
 }
@@ -222,7 +230,8 @@ void TestStatsCommand::writesFilesByExtension() {
     r = Run(data, {"--by", "获奖年份", "--where", "成果分类 = '科技进步'", pdf});
     QCOMPARE(r.code, 0);
     const QString text = StatsSeed::PdfText(pdf);
-    for (const char* s : {"科研成果信息统计表", "统计项目：获奖年份", "范围：当前查询结果", "数量", "奖金总额", "合计"})
+    for (const char* s :
+         {"科研成果信息统计表", "统计项目：获奖年份", "范围：当前查询结果", "数量", "奖金总额", "合计"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QVERIFY(StatsSeed::PdfFonts(pdf).contains(" yes "));
 
@@ -238,7 +247,9 @@ void TestStatsCommand::unwritableFileIsRefused() {
         const QString path = out.filePath(QStringLiteral("missing/统计.") + ext);
         const Result r = Run(data, {"--by", "奖励等级", path});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringLiteral("无法写入文件“%1”，请检查该文件夹是否存在、可写且有足够的空间。\n").arg(path));
+        QCOMPARE(
+            r.err,
+            QStringLiteral("无法写入文件“%1”，请检查该文件夹是否存在、可写且有足够的空间。\n").arg(path));
     }
     QVERIFY(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

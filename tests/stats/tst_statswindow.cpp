@@ -48,7 +48,9 @@ QStringList Categories(QChart* chart) {
 struct TempFolder {
     QTemporaryDir dir;
     QByteArray saved = qgetenv("TMPDIR");
-    explicit TempFolder(const QString& path = QString()) { qputenv("TMPDIR", QFile::encodeName(path.isEmpty() ? dir.path() : path)); }
+    explicit TempFolder(const QString& path = QString()) {
+        qputenv("TMPDIR", QFile::encodeName(path.isEmpty() ? dir.path() : path));
+    }
     ~TempFolder() { qputenv("TMPDIR", saved); }
 };
 }  // namespace
@@ -81,9 +83,9 @@ void TestStatsWindow::openerShowsWindowAndLocation() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("科研成果信息统计"));
     QCOMPARE(Location::Text(), data.ctx().appTitle() + QStringLiteral("\\信息统计"));
-    for (const char* name : {"Label1", "Frame1", "Combo1(0)", "Combo1(1)", "Combo1(2)", "Combo1(3)", "Combo1(4)",
-                             "Check1", "Check2", "Spin1(0)", "Spin1(1)", "Table1", "Chart1", "Command1", "Command2",
-                             "Command3", "Command4", "Command5"})
+    for (const char* name : {"Label1", "Frame1", "Combo1(0)", "Combo1(1)", "Combo1(2)", "Combo1(3)",
+                             "Combo1(4)", "Check1", "Check2", "Spin1(0)", "Spin1(1)", "Table1", "Chart1",
+                             "Command1", "Command2", "Command3", "Command4", "Command5"})
         QVERIFY2(w->findChild<QWidget*>(QString::fromLatin1(name)), name);
     QVERIFY(fake.messages.isEmpty());
     w->returnButton->click();
@@ -107,11 +109,14 @@ void TestStatsWindow::listThenCrossTableAndChartFollowGrouping() {
     // Another item: the table and the chart are redrawn at once.
     w->firstItemCombo->setCurrentIndex(int(Statistics::Items().indexOf(Statistics::Item::AwardLevel)));
     QCOMPARE(Column(w->table, 0), (QStringList{"特等奖", "一等奖", "二等奖", "三等奖", "（未填）", "合计"}));
-    QCOMPARE(Categories(w->chartView->chart()), (QStringList{"特等奖", "一等奖", "二等奖", "三等奖", "（未填）"}));
+    QCOMPARE(Categories(w->chartView->chart()),
+             (QStringList{"特等奖", "一等奖", "二等奖", "三等奖", "（未填）"}));
 
     // Two items: a cross table with a 合计 column and row; one bar set per column value.
-    w->secondItemCombo->setCurrentIndex(1 + int(Statistics::Items().indexOf(Statistics::Item::ProjectCategory)));
-    QCOMPARE(Header(w->table), (QStringList{"奖励等级＼项目分类", "厂级", "局级", "省部级", "院级", "（未填）", "合计"}));
+    w->secondItemCombo->setCurrentIndex(1 +
+                                        int(Statistics::Items().indexOf(Statistics::Item::ProjectCategory)));
+    QCOMPARE(Header(w->table),
+             (QStringList{"奖励等级＼项目分类", "厂级", "局级", "省部级", "院级", "（未填）", "合计"}));
     QCOMPARE(Column(w->table, 6), (QStringList{"2", "4", "3", "2", "2", "13"}));
     QCOMPARE(w->table->rowCount(), 6);
     QCOMPARE(w->table->item(5, 0)->text(), QStringLiteral("合计"));
@@ -214,7 +219,7 @@ void TestStatsWindow::exportXlsxHasNumbersAndNativeChart() {
     QCOMPARE(rows[3].toArray()[0].toString(), QStringLiteral("奖励等级"));
     QCOMPARE(rows[3].toArray()[1].toString(), QStringLiteral("数量"));
     QCOMPARE(rows[4].toArray()[0].toString(), QStringLiteral("特等奖"));
-    QCOMPARE(rows[4].toArray()[1].toDouble(), 2.0);                 // a number, not a text
+    QCOMPARE(rows[4].toArray()[1].toDouble(), 2.0);  // a number, not a text
     QCOMPARE(rows[4].toArray()[2].toDouble(), 150000.0);
     QCOMPARE(rows[9].toArray()[0].toString(), QStringLiteral("合计"));
     QCOMPARE(rows[9].toArray()[1].toDouble(), 13.0);
@@ -223,11 +228,13 @@ void TestStatsWindow::exportXlsxHasNumbersAndNativeChart() {
     QCOMPARE(charts.size(), 1);
     QCOMPARE(charts[0].toObject()["type"].toString(), QStringLiteral("barChart"));
     QCOMPARE(charts[0].toObject()["series"].toInt(), 1);
-    QVERIFY(charts[0].toObject()["values"].toArray()[0].toString().endsWith("$B$5:$B$9"));  // the five groups' counts
+    QVERIFY(charts[0].toObject()["values"].toArray()[0].toString().endsWith(
+        "$B$5:$B$9"));  // the five groups' counts
     QVERIFY(charts[0].toObject()["labels"].toBool());
 
     // A cross table as stacked columns: one series per column value.
-    w->secondItemCombo->setCurrentIndex(1 + int(Statistics::Items().indexOf(Statistics::Item::ProjectCategory)));
+    w->secondItemCombo->setCurrentIndex(1 +
+                                        int(Statistics::Items().indexOf(Statistics::Item::ProjectCategory)));
     w->chartKindCombo->setCurrentIndex(1);
     w->xlsxButton->click();
     QCOMPARE(fake.openedDocuments.size(), 2);
@@ -249,8 +256,8 @@ void TestStatsWindow::exportPdfIsSearchableWithEmbeddedFonts() {
     QCOMPARE(fake.openedDocuments, QStringList{path});
     const QString text = StatsSeed::PdfText(path);
     // Characters that the CJK faces draw with a radical's glyph (目 一 二 门 日) read back as themselves.
-    for (const char* s : {"科研成果信息统计表", "统计项目：奖励部门", "制表日期：2004年05月07日", "管理局", "总公司",
-                          "（未填）", "合计", "225001.50", "奖励部门 数量统计"})
+    for (const char* s : {"科研成果信息统计表", "统计项目：奖励部门", "制表日期：2004年05月07日", "管理局",
+                          "总公司", "（未填）", "合计", "225001.50", "奖励部门 数量统计"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     const QStringList fonts = StatsSeed::PdfFonts(path).split('\n').mid(2);
     QVERIFY(!fonts.join("").trimmed().isEmpty());
@@ -270,7 +277,8 @@ void TestStatsWindow::exportPngIsTheChart() {
     QCOMPARE(image.size(), QSize(1200, 800));
     bool coloured = false;  // the bars' colour is in the picture
     for (int y = 0; y < image.height() && !coloured; y += 4)
-        for (int x = 0; x < image.width() && !coloured; x += 4) coloured = image.pixelColor(x, y) == Stats::SeriesColor(0);
+        for (int x = 0; x < image.width() && !coloured; x += 4)
+            coloured = image.pixelColor(x, y) == Stats::SeriesColor(0);
     QVERIFY(coloured);
 }
 
@@ -286,8 +294,8 @@ void TestStatsWindow::exportFailures() {
         const QString path = w->exportXlsx();
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(fake.messages.size(), 1);
-        QCOMPARE(fake.messages[0].text,
-                 QStringLiteral("没有找到打开该文件的程序。\n文件已保存为：") + QDir::toNativeSeparators(path));
+        QCOMPARE(fake.messages[0].text, QStringLiteral("没有找到打开该文件的程序。\n文件已保存为：") +
+                                            QDir::toNativeSeparators(path));
         QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     }
     {
@@ -301,15 +309,19 @@ void TestStatsWindow::exportFailures() {
         const QString missing = parent.path() + "/missing";
         TempFolder tmp(missing);
         StatisticsWindow* w = StatisticsWindow::Instance(data.ctx());
-        for (auto handOut : {&StatisticsWindow::exportXlsx, &StatisticsWindow::exportPdf, &StatisticsWindow::exportPng})
+        for (auto handOut :
+             {&StatisticsWindow::exportXlsx, &StatisticsWindow::exportPdf, &StatisticsWindow::exportPng})
             QVERIFY((w->*handOut)().isEmpty());
         QCOMPARE(fake.messages.size(), 3);
         for (const ShownMessage& m : fake.messages)
-            QCOMPARE(m.text, "无法在临时文件夹“" + missing + "”中写入文件，请检查该文件夹是否存在、可写且有足够的空间。");
+            QCOMPARE(m.text, "无法在临时文件夹“" + missing +
+                                 "”中写入文件，请检查该文件夹是否存在、可写且有足够的空间。");
         QVERIFY(fake.openedDocuments.isEmpty());
         QDir::setCurrent(wasCwd);
         QVERIFY(QDir(cwd.path()).isEmpty());
-        QVERIFY(QDir(parent.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(QDir(parent.path())
+                    .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
     StatisticsWindow::Unload();
     {
