@@ -151,7 +151,10 @@ QChart* MakeChart(const Table& t, Measure m, ChartKind kind, Target target) {
         chart->legend()->setVisible(true);
         chart->legend()->setAlignment(Qt::AlignBottom);
     }
-    series->setLabelsVisible(true);
+    // Values on the bars while they can be read; a crowd of bars would bury them in each other.
+    int bars = 0;
+    for (QBarSet* set : series->barSets()) bars += set->count();
+    series->setLabelsVisible(bars <= 60);
     series->setLabelsPrecision(12);
     series->setLabelsPosition(series->type() == QAbstractSeries::SeriesTypeStackedBar
                                   ? QAbstractBarSeries::LabelsCenter
