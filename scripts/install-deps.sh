@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, and only those missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
-      libgl-dev qt6-charts-dev libcsv-dev qt6-translations-l10n fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming python3 python3-openpyxl python3-docx
+      libgl-dev libqt6opengl6-dev qt6-charts-dev libcsv-dev qt6-translations-l10n fonts-noto-cjk fonts-arphic-ukai fonts-arphic-uming python3 python3-openpyxl python3-docx
       poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
