@@ -38,9 +38,9 @@ QString valueText(const QVariant& v) {
 
 // A cell value as it is given to the store: texts that are blank become Null; dates and amounts
 // lose the blanks around them.
-QVariant storeValue(const Catalog::ColumnDef& c, const QVariant& v) {
+QVariant storeValue(const Catalog::ColumnDef& c, const QVariant& v, bool stored) {
     if (!v.isValid() || v.isNull()) return QVariant();
-    if (v.metaType().id() != QMetaType::QString) return v;
+    if (stored || v.metaType().id() != QMetaType::QString) return v;  // a register's own value
     const QString t = v.toString();
     if (t.trimmed().isEmpty()) return QVariant();
     if (c.type == FieldType::Date || c.type == FieldType::Single) return t.trimmed();
@@ -181,6 +181,7 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                 if (ok) st.nextNumber = std::max(st.nextNumber, n + 1);
             }
         }
+        const bool fromRegister = source.kind() == SourceKind::Register;
         QHash<QString, int> lineOfName;  // names imported by this run, with their rows
 
         // Assigns the row's values to the buffer; collects problems and shown texts.
@@ -188,8 +189,12 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
             for (const Fill& f : fills) {
                 const Catalog::ColumnDef& c = cols[f.col];
                 const QVariant raw = row.cells.value(f.src);
-                const QVariant v = storeValue(c, raw);
-                if (!v.isValid()) continue;
+                const QVariant v = storeValue(c, raw, fromRegister);
+                if (!v.isValid()) {
+                    // A record from another register replaces a kept one whole: its empty values too.
+                    if (fromRegister && rs->EditMode()) rs->Fields(c.name).SetValue(QVariant());
+                    continue;
+                }
                 const bool bytes = v.metaType().id() == QMetaType::QByteArray;
                 if (c.type == FieldType::Image) {
                     if (!bytes) {

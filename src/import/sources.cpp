@@ -60,8 +60,8 @@ class CsvSource : public Source {
         }
         parserReady_ = true;
         csv_set_delim(&parser_, delimiter_);
-        // Only blanks around an unquoted field are dropped; a tab is data (or the delimiter).
-        csv_set_space_func(&parser_, [](unsigned char c) { return c == ' ' ? 1 : 0; });
+        // Blanks around a field are data: a text keeps its spaces, as a spreadsheet program keeps them.
+        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
         file_.seek(bomBytes_);
         return findHeader();
     }
