@@ -2,5 +2,6 @@
 #pragma once
 
 #include "commandline.h"
+#include "import_commands.h"
 
-inline void RegisterAllCommands() {}
+inline void RegisterAllCommands() { Import::RegisterCommands(); }

@@ -50,7 +50,7 @@ int RunImport(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io
         return CommandLine::Usage;
     }
     if (dryRun) io.out << QStringLiteral("试运行，没有写入任何记录。") << Qt::endl;
-    io.out << sum.Text();
+    io.out << sum.Text(dryRun);
     io.out.flush();
     return sum.refused > 0 ? CommandLine::Refused : CommandLine::Done;
 }

@@ -83,10 +83,11 @@ QString OutcomeText(Outcome o) {
     return QString();
 }
 
-QString Summary::Text() const {
+QString Summary::Text(bool wouldBe) const {
     QString out;
     if (!error.isEmpty()) return error + QLatin1Char('\n');
     if (cancelled) return QStringLiteral("导入已取消，没有写入任何记录。\n");
+    if (wouldBe) out += QStringLiteral("将");
     out += QStringLiteral("导入 %1 条，替换 %2 条，跳过 %3 条，拒绝 %4 条。\n")
                .arg(imported)
                .arg(replaced)
@@ -97,7 +98,9 @@ QString Summary::Text() const {
         if (!e.reason.isEmpty()) out += QStringLiteral("，") + e.reason;
         out += QLatin1Char('\n');
     }
-    for (const auto& a : addedCodes) out += QStringLiteral("已添加到“%1”代码表：%2\n").arg(a.first, a.second);
+    for (const auto& a : addedCodes)
+        out += (wouldBe ? QStringLiteral("将添加到“%1”代码表：%2\n") : QStringLiteral("已添加到“%1”代码表：%2\n"))
+                   .arg(a.first, a.second);
     return out;
 }
 

@@ -87,8 +87,9 @@ struct Summary {
     QList<Entry> entries;                          // rows skipped, refused or replaced, in order
     QList<QPair<QString, QString>> addedCodes;     // (code table, value) added
 
-    // "导入 3 条，替换 0 条，跳过 1 条，拒绝 2 条。" followed by one line per entry and added value.
-    QString Text() const;
+    // "导入 3 条，替换 0 条，跳过 1 条，拒绝 2 条。" followed by one line per entry and added value;
+    // for a dry run (wouldBe), "将导入 …" and "将添加到 …".
+    QString Text(bool wouldBe = false) const;
     // The summary as a CSV file (UTF-8 with a byte order mark, for spreadsheet programs): 行号,
     // 成果名称, 结果, 原因; then the code values added. Written under a temporary name and moved into
     // place. False with *error set when it cannot be written.

@@ -385,7 +385,9 @@ void TestImportPlan::commandLine_data() {
     QTest::newRow("added code listed") << good << QStringList{} << 0 << QStringList{"已有成果", "甲", "乙"}
                                        << "已添加到“成果分类”代码表：新分类" << "";
     QTest::newRow("dry run") << mixed << QStringList{"--dry-run"} << 1 << QStringList{"已有成果"}
-                             << "试运行，没有写入任何记录。" << "";
+                             << "试运行，没有写入任何记录。\n将导入 2 条，替换 0 条，跳过 1 条，拒绝 1 条。" << "";
+    QTest::newRow("dry run lists the values it would add") << good << QStringList{"--dry-run"} << 0 << QStringList{"已有成果"}
+                                                          << "将添加到“成果分类”代码表：新分类" << "";
     QTest::newRow("no file") << "missing" << QStringList{} << 2 << QStringList{"已有成果"} << "" << "无法读取文件";
     QTest::newRow("hostile file") << "bomb" << QStringList{} << 2 << QStringList{"已有成果"} << "" << "解压后过大";
     QTest::newRow("no name column") << QStringLiteral("名字,金额\n甲,1\n") << QStringList{} << 2 << QStringList{"已有成果"} << ""
