@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 #include "catalog.h"
+#include "engine.h"
 #include "mappingmemory.h"
 #include "openers.h"
 #include "platform.h"
@@ -360,10 +361,13 @@ Summary ImportWindow::run(Source& source, const Options& given) {
         return !cancel_;
     };
     Summary s;
-    if (auto db = ctx_.db()) {
+    try {
+        // A connection of its own: while the run lets events through (progress, cancel), a write
+        // from another window cannot fall into this run's transaction and be rolled back with it.
+        auto db = Database::OpenDatabase(ctx_.databasePath());
         s = Run(*db, source, mapping_, o);
-    } else {
-        s.error = QStringLiteral("数据库没有打开，无法导入。");
+    } catch (const EngineError& e) {
+        s.error = QStringLiteral("无法打开数据库：%1").arg(e.description());
     }
     ProgressBar1->setValue(s.ok ? 1000 : 0);
     return s;

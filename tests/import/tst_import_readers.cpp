@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Import;
 
@@ -43,10 +43,12 @@ ReadResult readAll(const QString& path, const QString& sheet = QString()) {
     return out;
 }
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// Resident memory of this process now, in KB.
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 }  // namespace
@@ -276,7 +278,8 @@ void TestImportReaders::hostileFiles() {
 void TestImportReaders::millionRowSheetIsStreamedAndRefused() {
     const QString path = file("million.xlsx");
     QVERIFY(Fixtures::WriteLongSheet(path, 1000000));
-    const long before = peakKb();
+    const long before = residentKb();
+    long most = before;
     QElapsedTimer t;
     t.start();
     QString error;
@@ -284,11 +287,12 @@ void TestImportReaders::millionRowSheetIsStreamedAndRefused() {
     QVERIFY2(s, qPrintable(error));
     Row row;
     int rows = 0;
-    while (s->next(row)) ++rows;
-    const long grown = peakKb() - before;
+    while (s->next(row))
+        if (++rows % 5000 == 0) most = std::max(most, residentKb());
+    const long grown = most - before;
     QVERIFY2(s->error().contains(QStringLiteral("超过 100000 行")), qPrintable(s->error()));
     QCOMPARE(rows, MaxRows);
-    qInfo("million-row sheet (%lld bytes packed): refused after %d rows in %lld ms; peak memory grew by %ld KB",
+    qInfo("million-row sheet (%lld bytes packed): refused after %d rows in %lld ms; resident memory grew by at most %ld KB",
           QFileInfo(path).size(), rows, t.elapsed(), grown);
     QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
 }

@@ -59,6 +59,7 @@ class TestImportWindow : public QObject {
     void mappingStepIsRemembered();
     void anotherRegisterOffersReplace();
     void hostileFileRefused();
+    void workbookSheetChosen();
     void cancelPreviewAndImport();
     void picture();
 
@@ -277,6 +278,28 @@ void TestImportWindow::hostileFileRefused() {
              QStringLiteral("文件“%1”不是本系统的数据库（其中没有“科研成果”表），无法导入。").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(w->state(), ImportWindow::State::NoFile);
+}
+
+void TestImportWindow::workbookSheetChosen() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.ctx().checkDatabase();
+    const QString path = file("two_sheets.xlsx");
+    QVERIFY(Fixtures::WriteXlsx(path, {{QStringLiteral("说明")}, {QStringLiteral("这张表不是记录")}}, QStringLiteral("说明"),
+                                {{QStringLiteral("成果"), {{QStringLiteral("成果名称"), QStringLiteral("鉴定时间")},
+                                                          {QStringLiteral("甲"), QDate(2003, 5, 1)},
+                                                          {QStringLiteral("乙"), QDate(2004, 2, 29)}}}}));
+    ImportWindow* w = ImportWindow::Instance(data.ctx());
+    QVERIFY(w->OpenFile(path));
+    QCOMPARE(w->SheetCombo->count(), 2);
+    QVERIFY(w->SheetCombo->isEnabled());
+    QVERIFY(!w->Command4->isEnabled());  // the first sheet holds no 成果名称
+    w->SheetCombo->setCurrentIndex(1);
+    QCOMPARE(w->model()->rowCount(), 2);
+    QCOMPARE(cellText(w, 1, columnNamed(w, "鉴定时间")), QStringLiteral("2004-02-29"));
+    fake.answers.enqueue(MsgAnswer::Yes);
+    QVERIFY(w->ImportRows());
+    QCOMPARE(data.column(Catalog::RecordTable, QStringLiteral("鉴定时间")), (QStringList{"2003-05-01", "2004-02-29"}));
 }
 
 void TestImportWindow::cancelPreviewAndImport() {
