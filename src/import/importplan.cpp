@@ -165,8 +165,11 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
         {
             const int f = rs->FieldIndex(Catalog::NameColumn);
             const std::vector<QString> texts = rs->ReadFieldTexts(f);
-            for (int i = 0; i < int(texts.size()); ++i)
-                if (!names.contains(texts[size_t(i)])) names.insert(texts[size_t(i)], i);
+            // Names compare as the record window compares them: the trimmed text, character for character.
+            for (int i = 0; i < int(texts.size()); ++i) {
+                const QString key = texts[size_t(i)].trimmed();
+                if (!names.contains(key)) names.insert(key, i);
+            }
         }
         std::map<int, CodeState> codes;  // by CodeTable
         for (const Fill& f : fills) {
@@ -249,7 +252,7 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
             QList<QPair<int, QString>> missing;
             rs->AddNew();
             assign(row, &res, &missing);
-            const QString name = nameCol >= 0 ? res.shown.value(nameCol) : QString();
+            const QString name = nameCol >= 0 ? res.shown.value(nameCol).trimmed() : QString();
             if (name.trimmed().isEmpty()) res.problems << CellProblem{nameCol, Problem::EmptyName, problemText(cols[nameCol], Problem::EmptyName, QString())};
 
             QStringList refusals;

@@ -218,6 +218,7 @@ void TestImportPlan::badRows_data() {
     QTest::newRow("blank name") << "   ,2003-05-01,1,论文" << refused << "成果名称为空" << "";
     QTest::newRow("formula-looking text") << "=1+1,,,论文" << imported << "" << "=1+1";
     QTest::newRow("existing name") << "已有成果,,," << skipped << "成果名称已存在" << "已有成果";
+    QTest::newRow("existing name with blanks around") << " 已有成果 ,,," << skipped << "成果名称已存在" << " 已有成果 ";
     QTest::newRow("two problems") << "两处错,2003-13-01,abc,论文" << refused
                                   << "“获奖时间”不是可以识别的日期：2003-13-01；“奖金总额”不是数字：abc" << "两处错";
 }
