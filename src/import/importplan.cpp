@@ -5,7 +5,9 @@
 #include "convert.h"
 #include "engine.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 
@@ -45,6 +47,25 @@ QVariant storeValue(const Catalog::ColumnDef& c, const QVariant& v, bool stored)
     if (t.trimmed().isEmpty()) return QVariant();
     if (c.type == FieldType::Date || c.type == FieldType::Single) return t.trimmed();
     return t;
+}
+
+// Why a picture from another register cannot be kept, or "": the same limits as a photo file the
+// record window loads (20 MB, 50 million pixels, a picture Qt can read, a JPEG not cut short).
+QString pictureProblem(const QByteArray& bytes) {
+    constexpr qint64 MaxBytes = 20 * 1024 * 1024;
+    constexpr qint64 MaxPixels = 50'000'000;
+    if (bytes.size() > MaxBytes) return QStringLiteral("“%1”太大：照片不能超过 20 MB").arg(Catalog::PhotoColumn);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid()) return QStringLiteral("“%1”不是可以装入的图片").arg(Catalog::PhotoColumn);
+    if (qint64(size.width()) * size.height() > MaxPixels)
+        return QStringLiteral("“%1”太大：照片不能超过 5000 万像素").arg(Catalog::PhotoColumn);
+    if (reader.format() == "jpeg" && !bytes.right(64).contains("\xFF\xD9"))
+        return QStringLiteral("“%1”不完整（JPEG 图片被截断）").arg(Catalog::PhotoColumn);
+    return QString();
 }
 
 struct CodeState {
@@ -211,6 +232,11 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                     }
                     res->shown[f.col] = QStringLiteral("（照片）");
                     if (v.toByteArray().isEmpty()) continue;  // a preview that does not read pictures
+                    const QString bad = pictureProblem(v.toByteArray());
+                    if (!bad.isEmpty()) {
+                        res->problems << CellProblem{f.col, Problem::BadValue, bad};
+                        continue;
+                    }
                 } else if (bytes) {
                     res->problems << CellProblem{f.col, Problem::BadValue, problemText(c, Problem::BadValue, QString())};
                     continue;

@@ -381,7 +381,7 @@ bool ImportWindow::Preview() {
         MsgBox(error, MsgIcon::Critical, Caption, this);
         return false;
     }
-    source->setReadPictures(false);
+    // Pictures are read in the preview too: one that cannot be kept refuses its row there already.
     QList<int> shownColumns;
     for (int c = 0; c < Catalog::RecordColumns().size(); ++c)
         if (mapping_.sourceOf(c) >= 0) shownColumns << c;

@@ -113,6 +113,7 @@ class TestImportPlan : public QObject {
     void badRows_data();
     void badRows();
     void missingCodesRefusedWhenNotAdded();
+    void badPicturesFromAnotherRegister();
     void duplicateChoices();
     void nothingHalfImported_data();
     void nothingHalfImported();
@@ -283,6 +284,33 @@ void TestImportPlan::missingCodesRefusedWhenNotAdded() {
     QCOMPARE(got.rows[0].reason, QStringLiteral("“论文”不在“成果分类”代码表中；“一等奖”不在“奖励等级”代码表中"));
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), QStringList{"乙"});
     QCOMPARE(data.count(QStringLiteral("成果分类")), 0);
+}
+
+void TestImportPlan::badPicturesFromAnotherRegister() {
+    TestDataDir other;
+    QByteArray cut = [] {
+        QImage img(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * 37) % 256, (y * 59) % 256, (x * y) % 256));
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+        return b;
+    }();
+    cut.chop(cut.size() / 3);
+    other.addRecord({{"成果名称", "好照片"}, {"成果照片", pngPhoto(4)}});
+    other.addRecord({{"成果名称", "不是图片"}, {"成果照片", QByteArray("MZ\x90\x00 not a picture at all")}});
+    other.addRecord({{"成果名称", "截断的照片"}, {"成果照片", cut}});
+    TestDataDir data;
+    Options o;
+    o.write = true;
+    const Imported got = importFile(*data.db(), other.dbPath(), o);
+    QVERIFY(got.summary.ok);
+    QCOMPARE(got.summary.refused, 2);
+    QCOMPARE(got.rows[1].reason, QStringLiteral("“成果照片”不是可以装入的图片"));
+    QCOMPARE(got.rows[2].reason, QStringLiteral("“成果照片”不完整（JPEG 图片被截断）"));
+    QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), QStringList{"好照片"});
 }
 
 void TestImportPlan::duplicateChoices() {
