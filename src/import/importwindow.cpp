@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Import;
@@ -60,6 +61,14 @@ bool ImportWindow::IsLoaded() { return !instance_.isNull(); }
 void ImportWindow::Unload() {
     if (ImportWindow* w = instance_) {
         instance_ = nullptr;
+        if (w->state_ == State::Running) {
+            // A run is under way further down the stack: it is cancelled (and rolled back), and the
+            // window goes once it has ended.
+            w->cancel_ = true;
+            w->unloadWhenDone_ = true;
+            w->hide();
+            return;
+        }
         delete w;
     }
 }
@@ -202,8 +211,9 @@ void ImportWindow::showEvent(QShowEvent* e) {
 
 void ImportWindow::closeEvent(QCloseEvent* e) {
     if (state_ == State::Running) {
-        // The run in progress is cancelled first (and rolled back); the window stays until it ends.
+        // The run in progress is cancelled first (and rolled back); the window closes when it ends.
         cancel_ = true;
+        closeWhenDone_ = true;
         e->ignore();
         return;
     }
@@ -370,6 +380,10 @@ Summary ImportWindow::run(Source& source, const Options& given) {
         s.error = QStringLiteral("无法打开数据库：%1").arg(e.description());
     }
     ProgressBar1->setValue(s.ok ? 1000 : 0);
+    if (unloadWhenDone_)
+        deleteLater();
+    else if (closeWhenDone_)
+        QTimer::singleShot(0, this, &QWidget::close);
     return s;
 }
 
@@ -412,7 +426,7 @@ bool ImportWindow::Preview() {
         updateButtons();
         if (s.cancelled) {
             Label3->setText(QStringLiteral("预览已取消。"));
-        } else {
+        } else if (!unloadWhenDone_ && !closeWhenDone_) {
             Label3->setText(s.error);
             MsgBox(s.error, MsgIcon::Critical, Caption, this);
         }
@@ -482,7 +496,8 @@ bool ImportWindow::ImportRows() {
                                                 : summary_.error;
         Label3->setText(text);
         Text2->setPlainText(text);
-        MsgBox(text, summary_.cancelled ? MsgIcon::Information : MsgIcon::Critical, Caption, this);
+        if (!unloadWhenDone_ && !closeWhenDone_)
+            MsgBox(text, summary_.cancelled ? MsgIcon::Information : MsgIcon::Critical, Caption, this);
         return false;
     }
     state_ = State::Done;

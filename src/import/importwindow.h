@@ -114,4 +114,6 @@ class ImportWindow : public QWidget {
     State state_ = State::NoFile;
     bool cancel_ = false;
     bool filling_ = false;  // the combos are being filled: their signals change nothing
+    bool unloadWhenDone_ = false;  // unloaded during a run: deleted when it ends
+    bool closeWhenDone_ = false;   // closed during a run: closes when it ends
 };

@@ -329,6 +329,23 @@ void TestImportWindow::cancelPreviewAndImport() {
     QCOMPARE(fake.messages.last().text, QStringLiteral("导入已取消，没有写入任何记录。"));
     QCOMPARE(data.count(Catalog::RecordTable), 0);
     QVERIFY(w->Command4->isEnabled());
+
+    // Closed during an import: cancelled, nothing written, and the window closes when the run ends.
+    fake.clear();
+    fake.answers.enqueue(MsgAnswer::Yes);
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    QVERIFY(!w->ImportRows());
+    QCOMPARE(fake.messages.size(), 1);  // the question only
+    QTRY_VERIFY(!ImportWindow::IsLoaded());
+    QCOMPARE(data.count(Catalog::RecordTable), 0);
+
+    // Unloaded during a preview: the window goes once the preview has stopped.
+    QPointer<ImportWindow> next = ImportWindow::Instance(data.ctx());
+    next->show();
+    QTimer::singleShot(0, [] { ImportWindow::Unload(); });
+    QVERIFY(!next->OpenFile(path));
+    QVERIFY(!ImportWindow::IsLoaded());
+    QTRY_VERIFY(next.isNull());
 }
 
 void TestImportWindow::picture() {
