@@ -326,6 +326,7 @@ void ImportWindow::buildMapping(const QStringList& headers) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* combo = new QComboBox(mappingLayout_->parentWidget());
         combo->setObjectName(QStringLiteral("Combo2(%1)").arg(i));
+        combo->setMinimumWidth(110);
         combo->addItem(NotImported);
         combo->addItems(names);
         combo->setCurrentIndex(mapping_.columnOf[i] + 1);

@@ -153,6 +153,19 @@ bool WriteZipBomb(const QString& path, qint64 inflated) {
     return zip_close(za) == 0;
 }
 
+bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts) {
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) return false;
+    for (const auto& p : parts) {
+        if (!addText(za, p.first.toUtf8().constData(), p.second)) {
+            zip_discard(za);
+            return false;
+        }
+    }
+    return zip_close(za) == 0;
+}
+
 bool WriteLongSheet(const QString& path, int rows) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

@@ -32,6 +32,9 @@ bool WriteZipBomb(const QString& path, qint64 inflated);
 // A workbook with `rows` data rows under a header (成果名称, 奖金总额), streamed by libxlsxwriter.
 bool WriteLongSheet(const QString& path, int rows);
 
+// A zip package of the given parts (name -> bytes), for workbooks written by hand.
+bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts);
+
 // An SQLite file of another program (its own tables, no 科研成果).
 bool WriteForeignDatabase(const QString& path);
 

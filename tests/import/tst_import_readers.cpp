@@ -65,6 +65,8 @@ class TestImportReaders : public QObject {
     void workbookChosenSheet();
     void workbookFromOpenpyxl();
     void workbookFromLibreOffice();
+    void workbookCellKinds_data();
+    void workbookCellKinds();
     void hostileFiles_data();
     void hostileFiles();
     void millionRowSheetIsStreamedAndRefused();
@@ -218,6 +220,61 @@ void TestImportReaders::workbookFromLibreOffice() {
     const ReadResult r = readAll(fixture);
     QCOMPARE(r.error, QString());
     QVERIFY(r.headers.contains(QStringLiteral("成果名称")));
+}
+
+void TestImportReaders::workbookCellKinds_data() {
+    // One cell written by hand as other spreadsheet programs write it, with the text it reads as.
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("shared string") << QByteArray("<c r=\"B2\" t=\"s\"><v>1</v></c>") << false << "乙";
+    QTest::newRow("rich text without its phonetic run")
+        << QByteArray("<c r=\"B2\" t=\"s\"><v>2</v></c>") << false << "粗体正文";
+    QTest::newRow("inline string") << QByteArray("<c r=\"B2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> 前后 </t></is></c>") << false << " 前后 ";
+    QTest::newRow("formula keeps its result") << QByteArray("<c r=\"B2\" t=\"str\"><f>A1&amp;\"x\"</f><v>甲x</v></c>") << false << "甲x";
+    QTest::newRow("boolean") << QByteArray("<c r=\"B2\" t=\"b\"><v>1</v></c>") << false << "TRUE";
+    QTest::newRow("error value") << QByteArray("<c r=\"B2\" t=\"e\"><v>#N/A</v></c>") << false << "#N/A";
+    QTest::newRow("number") << QByteArray("<c r=\"B2\"><v>12.5</v></c>") << false << "12.5";
+    QTest::newRow("date, built-in format") << QByteArray("<c r=\"B2\" s=\"1\"><v>37742</v></c>") << false << "2003-05-01";
+    QTest::newRow("date, Chinese format in brackets") << QByteArray("<c r=\"B2\" s=\"2\"><v>38046</v></c>") << false << "2004-02-29";
+    QTest::newRow("date and time") << QByteArray("<c r=\"B2\" s=\"1\"><v>37742.5</v></c>") << false << "2003-05-01 12:00:00";
+    QTest::newRow("date before March 1900") << QByteArray("<c r=\"B2\" s=\"1\"><v>1</v></c>") << false << "1900-01-01";
+    QTest::newRow("1904 date system") << QByteArray("<c r=\"B2\" s=\"1\"><v>36280</v></c>") << true << "2003-05-01";
+    QTest::newRow("number with a number format") << QByteArray("<c r=\"B2\" s=\"3\"><v>1500</v></c>") << false << "1500";
+    QTest::newRow("cell without a reference") << QByteArray("<c t=\"s\"><v>1</v></c>") << false << "";
+}
+
+void TestImportReaders::workbookCellKinds() {
+    QFETCH(QByteArray, cell);
+    QFETCH(bool, date1904);
+    QFETCH(QString, text);
+    const QByteArray workbook = QByteArray("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">") +
+                                (date1904 ? "<workbookPr date1904=\"true\"/>" : "") +
+                                "<sheets><sheet name=\"表1\" sheetId=\"1\" state=\"visible\" r:id=\"rId2\"/></sheets></workbook>";
+    const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Type=\"styles\" Target=\"styles.xml\"/>"
+                            "<Relationship Id=\"rId2\" Type=\"worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/></Relationships>";
+    const QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                              "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[$-804]YYYY&quot;年&quot;M&quot;月&quot;D&quot;日&quot;\"/>"
+                              "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00&quot;元&quot;\"/></numFmts>"
+                              "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>";
+    const QByteArray shared = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\">"
+                              "<si><t>甲</t></si><si><t>乙</t></si>"
+                              "<si><r><rPr><b/></rPr><t>粗体</t></r><r><t>正文</t></r><rPh sb=\"0\" eb=\"1\"><t>ツ</t></rPh></si></sst>";
+    const QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                             "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>成果名称</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>项目人员</t></is></c></row>"
+                             "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c>" + cell + "</row></sheetData></worksheet>";
+    const QString path = file(QStringLiteral("hand.xlsx"));
+    QVERIFY(Fixtures::WriteZip(path, {{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/styles.xml", styles},
+                                      {"xl/sharedStrings.xml", shared}, {"xl/worksheets/sheet1.xml", sheet}}));
+    const ReadResult r = readAll(path);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.rows.size(), 1);
+    if (cell.contains("<c t="))  // no reference: the cell after A2 is B2
+        QCOMPARE(r.rows[0], (QStringList{"甲", "乙"}));
+    else
+        QCOMPARE(r.rows[0], (QStringList{"甲", text}));
 }
 
 void TestImportReaders::hostileFiles_data() {
