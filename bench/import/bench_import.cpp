@@ -66,7 +66,8 @@ void writeXlsx(const QString& path, const QList<QStringList>& rows) {
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)
             if (!rows[r][c].isEmpty())
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(),
+                                       nullptr);
     workbook_close(wb);
 }
 
@@ -103,7 +104,9 @@ double bareInsert(const QList<QStringList>& rows) {
         cols << QStringLiteral("\"%1\"").arg(rows[0][c]);
         marks << QStringLiteral("?%1").arg(c + 1);
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"科研成果\"(%1) VALUES(%2)").arg(cols.join(','), marks.join(',')).toUtf8();
+    const QByteArray sql = QStringLiteral("INSERT INTO \"科研成果\"(%1) VALUES(%2)")
+                               .arg(cols.join(','), marks.join(','))
+                               .toUtf8();
     QElapsedTimer t;
     t.start();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
         // The generator repeats names; the import would skip the repeats as duplicates.
         sqlite3* h = nullptr;
         sqlite3_open(QFile::encodeName(Schema::DatabasePath(source)).constData(), &h);
-        sqlite3_exec(h, "UPDATE \"科研成果\" SET \"成果名称\" = substr(\"成果名称\", 1, 20) || '-' || rowid", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(h, "UPDATE \"科研成果\" SET \"成果名称\" = substr(\"成果名称\", 1, 20) || '-' || rowid",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(h);
     }
     const QList<QStringList> rows = recordTexts(source);
@@ -155,9 +158,11 @@ int main(int argc, char** argv) {
     std::printf("  bare INSERT loop (floor)      %8.1f ms\n", floor);
     int imported = 0;
     const double csvMs = importInto(csv, &imported);
-    std::printf("  CSV (%7lld bytes)           %8.1f ms  %d imported\n", QFileInfo(csv).size(), csvMs, imported);
+    std::printf("  CSV (%7lld bytes)           %8.1f ms  %d imported\n", QFileInfo(csv).size(), csvMs,
+                imported);
     const double xlsxMs = importInto(xlsx, &imported);
-    std::printf("  workbook (%7lld bytes)      %8.1f ms  %d imported\n", QFileInfo(xlsx).size(), xlsxMs, imported);
+    std::printf("  workbook (%7lld bytes)      %8.1f ms  %d imported\n", QFileInfo(xlsx).size(), xlsxMs,
+                imported);
     const double regMs = importInto(Schema::DatabasePath(source), &imported);
     std::printf("  another register (photos)     %8.1f ms  %d imported\n", regMs, imported);
     std::printf("  peak memory %ld KB, cpu %.0f ms\n", PeakKb(), CpuMs());

@@ -18,7 +18,8 @@ int RunImport(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io
     const bool dryRun = CommandLine::TakeFlag(args, QStringLiteral("--dry-run"));
     bool missingSheet = false;
     const QStringList sheets = CommandLine::TakeOption(args, QStringLiteral("--sheet"), &missingSheet);
-    const QString usage = QStringLiteral("用法：quelvar [--data-dir 目录] import FILE [--sheet NAME] [--dry-run]");
+    const QString usage =
+        QStringLiteral("用法：quelvar [--data-dir 目录] import FILE [--sheet NAME] [--dry-run]");
     if (missingSheet || sheets.size() > 1 || args.size() != 1 || args[0].startsWith(QStringLiteral("--"))) {
         io.err << usage << Qt::endl;
         return CommandLine::Usage;
@@ -37,7 +38,8 @@ int RunImport(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io
     const Mapping mapping = Mapping::ByName(source->headers());
     const int nameCol = int(Catalog::RecordColumnNames().indexOf(Catalog::NameColumn));
     if (mapping.sourceOf(nameCol) < 0) {
-        io.err << QStringLiteral("文件“%1”中找不到“%2”列，无法导入。").arg(args[0], Catalog::NameColumn) << Qt::endl;
+        io.err << QStringLiteral("文件“%1”中找不到“%2”列，无法导入。").arg(args[0], Catalog::NameColumn)
+               << Qt::endl;
         return CommandLine::Usage;
     }
     Options options;

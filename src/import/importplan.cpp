@@ -22,13 +22,18 @@ constexpr int ProgressEvery = 200;
 
 QString problemText(const Catalog::ColumnDef& c, Problem kind, const QString& value) {
     switch (kind) {
-        case Problem::BadDate: return QStringLiteral("“%1”不是可以识别的日期：%2").arg(c.name, value);
-        case Problem::BadAmount: return QStringLiteral("“%1”不是数字：%2").arg(c.name, value);
-        case Problem::TooLong: return QStringLiteral("“%1”超过 %2 个字符：%3").arg(c.name).arg(c.width).arg(value);
+        case Problem::BadDate:
+            return QStringLiteral("“%1”不是可以识别的日期：%2").arg(c.name, value);
+        case Problem::BadAmount:
+            return QStringLiteral("“%1”不是数字：%2").arg(c.name, value);
+        case Problem::TooLong:
+            return QStringLiteral("“%1”超过 %2 个字符：%3").arg(c.name).arg(c.width).arg(value);
         case Problem::UnknownCode:
             return QStringLiteral("“%1”不在“%2”代码表中").arg(value, Catalog::Code(*c.codeList).name);
-        case Problem::EmptyName: return QStringLiteral("成果名称为空");
-        case Problem::BadValue: break;
+        case Problem::EmptyName:
+            return QStringLiteral("成果名称为空");
+        case Problem::BadValue:
+            break;
     }
     return QStringLiteral("“%1”不能导入：%2").arg(c.name, value);
 }
@@ -54,7 +59,8 @@ QVariant storeValue(const Catalog::ColumnDef& c, const QVariant& v, bool stored)
 QString pictureProblem(const QByteArray& bytes) {
     constexpr qint64 MaxBytes = 20 * 1024 * 1024;
     constexpr qint64 MaxPixels = 50'000'000;
-    if (bytes.size() > MaxBytes) return QStringLiteral("“%1”太大：照片不能超过 20 MB").arg(Catalog::PhotoColumn);
+    if (bytes.size() > MaxBytes)
+        return QStringLiteral("“%1”太大：照片不能超过 20 MB").arg(Catalog::PhotoColumn);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -96,10 +102,14 @@ int Mapping::sourceOf(int recordColumn) const {
 
 QString OutcomeText(Outcome o) {
     switch (o) {
-        case Outcome::Imported: return QStringLiteral("导入");
-        case Outcome::Replaced: return QStringLiteral("替换");
-        case Outcome::Skipped: return QStringLiteral("跳过");
-        case Outcome::Refused: return QStringLiteral("拒绝");
+        case Outcome::Imported:
+            return QStringLiteral("导入");
+        case Outcome::Replaced:
+            return QStringLiteral("替换");
+        case Outcome::Skipped:
+            return QStringLiteral("跳过");
+        case Outcome::Refused:
+            return QStringLiteral("拒绝");
     }
     return QString();
 }
@@ -120,7 +130,8 @@ QString Summary::Text(bool wouldBe) const {
         out += QLatin1Char('\n');
     }
     for (const auto& a : addedCodes)
-        out += (wouldBe ? QStringLiteral("将添加到“%1”代码表：%2\n") : QStringLiteral("已添加到“%1”代码表：%2\n"))
+        out += (wouldBe ? QStringLiteral("将添加到“%1”代码表：%2\n")
+                        : QStringLiteral("已添加到“%1”代码表：%2\n"))
                    .arg(a.first, a.second);
     return out;
 }
@@ -138,7 +149,8 @@ bool Summary::SaveCsv(const QString& path, QString* error) const {
                 field(OutcomeText(e.outcome)) + QLatin1Char(',') + field(e.reason) + QStringLiteral("\r\n");
     for (const auto& a : addedCodes)
         text += QStringLiteral(",%1,%2,%3\r\n")
-                    .arg(field(a.second), field(QStringLiteral("添加代码")), field(QStringLiteral("添加到“%1”代码表").arg(a.first)));
+                    .arg(field(a.second), field(QStringLiteral("添加代码")),
+                         field(QStringLiteral("添加到“%1”代码表").arg(a.first)));
     text += QStringLiteral(",%1,,\r\n")
                 .arg(field(QStringLiteral("导入 %1 条，替换 %2 条，跳过 %3 条，拒绝 %4 条")
                                .arg(imported)
@@ -225,8 +237,9 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                 const bool bytes = v.metaType().id() == QMetaType::QByteArray;
                 if (c.type == FieldType::Image) {
                     if (!bytes) {
-                        res->problems << CellProblem{f.col, Problem::BadValue,
-                                                     QStringLiteral("“%1”只能从本系统的数据库导入").arg(c.name)};
+                        res->problems
+                            << CellProblem{f.col, Problem::BadValue,
+                                           QStringLiteral("“%1”只能从本系统的数据库导入").arg(c.name)};
                         res->shown[f.col] = raw.toString();
                         continue;
                     }
@@ -238,7 +251,8 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                         continue;
                     }
                 } else if (bytes) {
-                    res->problems << CellProblem{f.col, Problem::BadValue, problemText(c, Problem::BadValue, QString())};
+                    res->problems << CellProblem{f.col, Problem::BadValue,
+                                                 problemText(c, Problem::BadValue, QString())};
                     continue;
                 }
                 const QString text = valueText(v);
@@ -256,8 +270,9 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                     else if (e.number() == EngineErr::TypeConversion && c.type == FieldType::Single)
                         kind = Problem::BadAmount;
                     res->problems << CellProblem{f.col, kind,
-                                                 kind == Problem::BadValue ? problemText(c, kind, e.description())
-                                                                           : problemText(c, kind, text)};
+                                                 kind == Problem::BadValue
+                                                     ? problemText(c, kind, e.description())
+                                                     : problemText(c, kind, text)};
                     continue;
                 }
                 if (c.codeList && !codes[int(*c.codeList)].names.contains(res->shown[f.col])) {
@@ -279,7 +294,9 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
             rs->AddNew();
             assign(row, &res, &missing);
             const QString name = nameCol >= 0 ? res.shown.value(nameCol).trimmed() : QString();
-            if (name.trimmed().isEmpty()) res.problems << CellProblem{nameCol, Problem::EmptyName, problemText(cols[nameCol], Problem::EmptyName, QString())};
+            if (name.trimmed().isEmpty())
+                res.problems << CellProblem{nameCol, Problem::EmptyName,
+                                            problemText(cols[nameCol], Problem::EmptyName, QString())};
 
             QStringList refusals;
             for (const CellProblem& p : res.problems)
@@ -333,10 +350,18 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                 }
             }
             switch (res.outcome) {
-                case Outcome::Imported: ++sum.imported; break;
-                case Outcome::Replaced: ++sum.replaced; break;
-                case Outcome::Skipped: ++sum.skipped; break;
-                case Outcome::Refused: ++sum.refused; break;
+                case Outcome::Imported:
+                    ++sum.imported;
+                    break;
+                case Outcome::Replaced:
+                    ++sum.replaced;
+                    break;
+                case Outcome::Skipped:
+                    ++sum.skipped;
+                    break;
+                case Outcome::Refused:
+                    ++sum.refused;
+                    break;
             }
             if (res.outcome != Outcome::Imported || res.duplicate)
                 sum.entries << Entry{res.line, name, res.outcome, res.reason};

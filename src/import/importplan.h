@@ -37,7 +37,7 @@ enum class Outcome { Imported, Replaced, Skipped, Refused };
 struct CellProblem {
     int column = -1;  // record column (index into Catalog::RecordColumns()); -1 for the row
     Problem kind = Problem::BadValue;
-    QString text;     // the reason, in Chinese
+    QString text;  // the reason, in Chinese
 };
 
 // Which record column each file column fills.
@@ -59,7 +59,7 @@ struct RowResult {
                                   // whose missing values are added
     bool duplicate = false;       // its 成果名称 exists in the register or in an earlier row
     Outcome outcome = Outcome::Imported;
-    QString reason;               // why it was refused or skipped ("" when imported)
+    QString reason;  // why it was refused or skipped ("" when imported)
 };
 
 struct Options {
@@ -84,8 +84,8 @@ struct Summary {
     bool cancelled = false;  // the user cancelled: nothing was written
     QString error;           // why the run stopped (nothing was written); "" otherwise
     int imported = 0, replaced = 0, skipped = 0, refused = 0;
-    QList<Entry> entries;                          // rows skipped, refused or replaced, in order
-    QList<QPair<QString, QString>> addedCodes;     // (code table, value) added
+    QList<Entry> entries;                       // rows skipped, refused or replaced, in order
+    QList<QPair<QString, QString>> addedCodes;  // (code table, value) added
 
     // "导入 3 条，替换 0 条，跳过 1 条，拒绝 2 条。" followed by one line per entry and added value;
     // for a dry run (wouldBe), "将导入 …" and "将添加到 …".

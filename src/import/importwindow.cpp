@@ -200,7 +200,8 @@ void ImportWindow::build() {
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { showFindings(); });
 
     filling_ = true;
-    DuplicateCombo->addItems({PreviewModel::ChoiceText(Duplicates::Skip), PreviewModel::ChoiceText(Duplicates::ImportAnyway)});
+    DuplicateCombo->addItems(
+        {PreviewModel::ChoiceText(Duplicates::Skip), PreviewModel::ChoiceText(Duplicates::ImportAnyway)});
     filling_ = false;
 }
 
@@ -243,7 +244,8 @@ void ImportWindow::updateButtons() {
 void ImportWindow::Command1_Click() {
     const QString path = platform().OpenFileDialog(
         QStringLiteral("选择要导入的文件"),
-        QStringLiteral("可以导入的文件 (*.xlsx;*.csv;*.mdb)|*.xlsx;*.csv;*.mdb;*.MDB|电子表格 (*.xlsx)|*.xlsx|CSV 文件 (*.csv)|*.csv|"
+        QStringLiteral("可以导入的文件 (*.xlsx;*.csv;*.mdb)|*.xlsx;*.csv;*.mdb;*.MDB|电子表格 "
+                       "(*.xlsx)|*.xlsx|CSV 文件 (*.csv)|*.csv|"
                        "本系统的数据库 (*.mdb)|*.mdb;*.MDB|所有文件 (*.*)|*.*"),
         1, this);
     if (!path.isEmpty()) OpenFile(path);
@@ -268,7 +270,8 @@ bool ImportWindow::OpenFile(const QString& path) {
     SheetCombo->clear();
     if (kind_ == SourceKind::Workbook) SheetCombo->addItems(WorkbookSheets(path, &error));
     DuplicateCombo->clear();
-    DuplicateCombo->addItems({PreviewModel::ChoiceText(Duplicates::Skip), PreviewModel::ChoiceText(Duplicates::ImportAnyway)});
+    DuplicateCombo->addItems(
+        {PreviewModel::ChoiceText(Duplicates::Skip), PreviewModel::ChoiceText(Duplicates::ImportAnyway)});
     if (kind_ == SourceKind::Register) DuplicateCombo->addItem(PreviewModel::ChoiceText(Duplicates::Replace));
     filling_ = false;
     buildMapping(source->headers());
@@ -320,8 +323,9 @@ void ImportWindow::buildMapping(const QStringList& headers) {
     const QStringList names = Catalog::RecordColumnNames();
     constexpr int PerRow = 4;
     for (int i = 0; i < headers.size(); ++i) {
-        auto* label = new QLabel(headers[i].isEmpty() ? QStringLiteral("（第 %1 列）").arg(i + 1) : headers[i],
-                                 mappingLayout_->parentWidget());
+        auto* label =
+            new QLabel(headers[i].isEmpty() ? QStringLiteral("（第 %1 列）").arg(i + 1) : headers[i],
+                       mappingLayout_->parentWidget());
         label->setObjectName(QStringLiteral("Label2(%1)").arg(i));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* combo = new QComboBox(mappingLayout_->parentWidget());
@@ -356,7 +360,8 @@ void ImportWindow::SetColumn(int fileColumn, int recordColumn) {
     mapping_.columnOf[fileColumn] = recordColumn;
     ColumnCombos[fileColumn]->setCurrentIndex(recordColumn + 1);
     filling_ = false;
-    RememberColumn(headers_[fileColumn], recordColumn >= 0 ? Catalog::RecordColumns()[recordColumn].name : QStringLiteral(""));
+    RememberColumn(headers_[fileColumn],
+                   recordColumn >= 0 ? Catalog::RecordColumns()[recordColumn].name : QStringLiteral(""));
     Preview();
 }
 
@@ -436,7 +441,8 @@ bool ImportWindow::Preview() {
     QStringList added;
     for (const auto& a : s.addedCodes) added << QStringLiteral("%1：%2").arg(a.first, a.second);
     Text2->setPlainText(added.isEmpty() ? QString()
-                                        : QStringLiteral("导入时将添加到代码表的值：") + added.join(QStringLiteral("，")));
+                                        : QStringLiteral("导入时将添加到代码表的值：") +
+                                              added.join(QStringLiteral("，")));
     MSFlexGrid1->resizeColumnToContents(1);
     showFindings();
     updateButtons();
@@ -451,8 +457,10 @@ void ImportWindow::showFindings() {
                        .arg(model_->willSkip())
                        .arg(model_->willRefuse());
     const int nameCol = int(Catalog::RecordColumnNames().indexOf(Catalog::NameColumn));
-    if (mapping_.sourceOf(nameCol) < 0) text += QStringLiteral("请为“成果名称”选择文件中的一列。");
-    else if (model_->willRefuse() > 0) text += QStringLiteral("有问题的单元格以红色标出，指向它可看到原因。");
+    if (mapping_.sourceOf(nameCol) < 0)
+        text += QStringLiteral("请为“成果名称”选择文件中的一列。");
+    else if (model_->willRefuse() > 0)
+        text += QStringLiteral("有问题的单元格以红色标出，指向它可看到原因。");
     Label3->setText(text);
     updateButtons();
 }
@@ -476,7 +484,8 @@ bool ImportWindow::ImportRows() {
                                  .arg(n)
                                  .arg(model_->willSkip())
                                  .arg(model_->willRefuse());
-    if (platform().MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, Caption, this) != MsgAnswer::Yes) return false;
+    if (platform().MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, Caption, this) != MsgAnswer::Yes)
+        return false;
     QString error;
     auto source = openSource(&error);
     if (!source) {
@@ -493,8 +502,8 @@ bool ImportWindow::ImportRows() {
     if (!summary_.ok) {
         state_ = State::Previewed;
         updateButtons();
-        const QString text = summary_.cancelled ? QStringLiteral("导入已取消，没有写入任何记录。")
-                                                : summary_.error;
+        const QString text =
+            summary_.cancelled ? QStringLiteral("导入已取消，没有写入任何记录。") : summary_.error;
         Label3->setText(text);
         Text2->setPlainText(text);
         if (!unloadWhenDone_ && !closeWhenDone_)
@@ -517,7 +526,8 @@ bool ImportWindow::ImportRows() {
 bool ImportWindow::SaveSummary() {
     if (state_ != State::Done) return false;
     const QString suggested =
-        QDir(QFileInfo(path_).absolutePath()).filePath(QFileInfo(path_).completeBaseName() + QStringLiteral("_导入结果.csv"));
+        QDir(QFileInfo(path_).absolutePath())
+            .filePath(QFileInfo(path_).completeBaseName() + QStringLiteral("_导入结果.csv"));
     const QString target = SaveFileDialog(this, QStringLiteral("保存导入结果"), suggested);
     if (target.isEmpty()) return false;
     QString error;
@@ -525,6 +535,7 @@ bool ImportWindow::SaveSummary() {
         MsgBox(error, MsgIcon::Critical, Caption, this);
         return false;
     }
-    MsgBox(QStringLiteral("导入结果已保存到“%1”。").arg(QDir::toNativeSeparators(target)), MsgIcon::Information, Caption, this);
+    MsgBox(QStringLiteral("导入结果已保存到“%1”。").arg(QDir::toNativeSeparators(target)),
+           MsgIcon::Information, Caption, this);
     return true;
 }

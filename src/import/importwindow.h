@@ -45,24 +45,25 @@ class ImportWindow : public QWidget {
 
     // The dialog that asks where to save the summary (title, suggested path) -> path or "" when
     // cancelled. Tests replace it.
-    static std::function<QString(QWidget* parent, const QString& title, const QString& suggested)> SaveFileDialog;
+    static std::function<QString(QWidget* parent, const QString& title, const QString& suggested)>
+        SaveFileDialog;
 
     enum class State { NoFile, Previewed, Running, Done };
     State state() const { return state_; }
 
-    QLabel* Label1 = nullptr;           // 文件：
-    QLineEdit* Text1 = nullptr;         // the file
-    QPushButton* Command1 = nullptr;    // 浏  览
-    QLabel* SheetLabel = nullptr;       // Label1(1) 工作表：
-    QComboBox* SheetCombo = nullptr;    // Combo1(0)
-    QLabel* DuplicateLabel = nullptr;   // Label1(2) 重复的记录：
+    QLabel* Label1 = nullptr;             // 文件：
+    QLineEdit* Text1 = nullptr;           // the file
+    QPushButton* Command1 = nullptr;      // 浏  览
+    QLabel* SheetLabel = nullptr;         // Label1(1) 工作表：
+    QComboBox* SheetCombo = nullptr;      // Combo1(0)
+    QLabel* DuplicateLabel = nullptr;     // Label1(2) 重复的记录：
     QComboBox* DuplicateCombo = nullptr;  // Combo1(1)
-    QCheckBox* Check1 = nullptr;        // 把代码表中没有的值添加到代码表
-    QGroupBox* Frame1 = nullptr;        // 列的对应
-    QList<QLabel*> HeaderLabels;        // Label2(i)
-    QList<QComboBox*> ColumnCombos;     // Combo2(i)
-    QTableView* MSFlexGrid1 = nullptr;  // the preview
-    QLabel* Label3 = nullptr;           // what the preview found
+    QCheckBox* Check1 = nullptr;          // 把代码表中没有的值添加到代码表
+    QGroupBox* Frame1 = nullptr;          // 列的对应
+    QList<QLabel*> HeaderLabels;          // Label2(i)
+    QList<QComboBox*> ColumnCombos;       // Combo2(i)
+    QTableView* MSFlexGrid1 = nullptr;    // the preview
+    QLabel* Label3 = nullptr;             // what the preview found
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* Command2 = nullptr;  // 预  览
     QPushButton* Command3 = nullptr;  // 取  消
@@ -72,14 +73,14 @@ class ImportWindow : public QWidget {
     QPlainTextEdit* Text2 = nullptr;  // the summary
 
     // Actions (public so that tests drive the window without clicking through dialogs).
-    void Command1_Click();                    // choose a file, then open it
-    bool OpenFile(const QString& path);       // reads its headers and sheets, maps, previews
-    bool Preview();                           // Command2
-    void Command3_Click();                    // cancels what runs
-    bool ImportRows();                        // Command4: asks, then imports
-    bool SaveSummary();                       // Command5
+    void Command1_Click();                             // choose a file, then open it
+    bool OpenFile(const QString& path);                // reads its headers and sheets, maps, previews
+    bool Preview();                                    // Command2
+    void Command3_Click();                             // cancels what runs
+    bool ImportRows();                                 // Command4: asks, then imports
+    bool SaveSummary();                                // Command5
     void SetColumn(int fileColumn, int recordColumn);  // Combo2(i) changed (-1 = not imported)
-    void PreviewRow_DoubleClick(int row);     // a duplicate row's next choice
+    void PreviewRow_DoubleClick(int row);              // a duplicate row's next choice
     void SheetChanged(int index);
     void DuplicatesChanged(int index);
 
@@ -113,7 +114,7 @@ class ImportWindow : public QWidget {
     Import::Summary summary_;
     State state_ = State::NoFile;
     bool cancel_ = false;
-    bool filling_ = false;  // the combos are being filled: their signals change nothing
+    bool filling_ = false;         // the combos are being filled: their signals change nothing
     bool unloadWhenDone_ = false;  // unloaded during a run: deleted when it ends
     bool closeWhenDone_ = false;   // closed during a run: closes when it ends
 };

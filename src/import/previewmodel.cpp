@@ -36,9 +36,12 @@ void PreviewModel::finish() {
 
 QString PreviewModel::ChoiceText(Duplicates d) {
     switch (d) {
-        case Duplicates::Skip: return QStringLiteral("跳过");
-        case Duplicates::ImportAnyway: return QStringLiteral("仍然导入");
-        case Duplicates::Replace: return QStringLiteral("替换");
+        case Duplicates::Skip:
+            return QStringLiteral("跳过");
+        case Duplicates::ImportAnyway:
+            return QStringLiteral("仍然导入");
+        case Duplicates::Replace:
+            return QStringLiteral("替换");
     }
     return QString();
 }
@@ -52,12 +55,19 @@ void PreviewModel::setDefaultChoice(Duplicates d) {
 }
 
 void PreviewModel::cycleChoice(int i) {
-    if (i < 0 || i >= shown_ || !rows_[size_t(i)].duplicate || rows_[size_t(i)].outcome == Outcome::Refused) return;
+    if (i < 0 || i >= shown_ || !rows_[size_t(i)].duplicate || rows_[size_t(i)].outcome == Outcome::Refused)
+        return;
     Duplicates next = Duplicates::Skip;
     switch (choice(i)) {
-        case Duplicates::Skip: next = Duplicates::ImportAnyway; break;
-        case Duplicates::ImportAnyway: next = replaceOffered_ ? Duplicates::Replace : Duplicates::Skip; break;
-        case Duplicates::Replace: next = Duplicates::Skip; break;
+        case Duplicates::Skip:
+            next = Duplicates::ImportAnyway;
+            break;
+        case Duplicates::ImportAnyway:
+            next = replaceOffered_ ? Duplicates::Replace : Duplicates::Skip;
+            break;
+        case Duplicates::Replace:
+            next = Duplicates::Skip;
+            break;
     }
     own_.insert(i, next);
     emit dataChanged(index(i, 0), index(i, columnCount() - 1));
@@ -96,7 +106,9 @@ int PreviewModel::willRefuse() const {
 }
 
 int PreviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
-int PreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2 + int(columns_.size()); }
+int PreviewModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2 + int(columns_.size());
+}
 
 QString PreviewModel::actionText(int i) const {
     const RowResult& r = rows_[size_t(i)];
@@ -131,7 +143,8 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
             else
                 refused = true;
         }
-        if (r.duplicate && recordCol >= 0 && Catalog::RecordColumns()[recordCol].name == Catalog::NameColumn) {
+        if (r.duplicate && recordCol >= 0 &&
+            Catalog::RecordColumns()[recordCol].name == Catalog::NameColumn) {
             notice = true;
             tips << QStringLiteral("成果名称已存在");
         }

@@ -22,7 +22,8 @@ namespace {
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString notReadableText(const QString& path) {
-    return QStringLiteral("文件“%1”不是可以导入的文件：只能导入电子表格（.xlsx）、CSV 文本文件或本系统的数据库。")
+    return QStringLiteral(
+               "文件“%1”不是可以导入的文件：只能导入电子表格（.xlsx）、CSV 文本文件或本系统的数据库。")
         .arg(native(path));
 }
 
@@ -89,9 +90,12 @@ class CsvSource : public Source {
                 }
                 continue;
             }
-            const size_t used = csv_parse(&parser_, chunk.constData(), size_t(chunk.size()), onField, onRowEnd, this);
+            const size_t used =
+                csv_parse(&parser_, chunk.constData(), size_t(chunk.size()), onField, onRowEnd, this);
             if (used != size_t(chunk.size())) {
-                fail(QStringLiteral("CSV 文件“%1”第 %2 行的引号不配对，无法导入。").arg(native(path_)).arg(records_ + 1));
+                fail(QStringLiteral("CSV 文件“%1”第 %2 行的引号不配对，无法导入。")
+                         .arg(native(path_))
+                         .arg(records_ + 1));
                 return false;
             }
             pendingBytes_ += chunk.size();
@@ -217,9 +221,9 @@ class CsvSource : public Source {
 // ---------------------------------------------------------------------------------------------
 // Workbook
 
-constexpr qint64 MaxSmallPart = 8 * 1024 * 1024;       // workbook, relationships, styles
-constexpr qint64 MaxSharedStrings = 64 * 1024 * 1024;  // inflated bytes of the shared strings
-constexpr qint64 MaxSheetBytes = 1024LL * 1024 * 1024; // inflated bytes of the sheet
+constexpr qint64 MaxSmallPart = 8 * 1024 * 1024;        // workbook, relationships, styles
+constexpr qint64 MaxSharedStrings = 64 * 1024 * 1024;   // inflated bytes of the shared strings
+constexpr qint64 MaxSheetBytes = 1024LL * 1024 * 1024;  // inflated bytes of the sheet
 // A part that inflates more than this many times its packed size, beyond a few megabytes, is a
 // decompression bomb: spreadsheets compress ten to a hundred times.
 constexpr qint64 MaxRatio = 400;
@@ -248,7 +252,8 @@ class PartStream {
         zip_stat_t st;
         zip_stat_init(&st);
         const QByteArray n = name.toUtf8();
-        if (zip_stat(za, n.constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE)) packed_ = qint64(st.comp_size);
+        if (zip_stat(za, n.constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            packed_ = qint64(st.comp_size);
         f_ = zip_fopen(za, n.constData(), 0);
     }
     ~PartStream() {
@@ -266,7 +271,8 @@ class PartStream {
         }
         buf.resize(qsizetype(n));
         inflated_ += n;
-        if (inflated_ > cap_ || (inflated_ > RatioFloor && inflated_ > MaxRatio * std::max<qint64>(packed_, 1))) {
+        if (inflated_ > cap_ ||
+            (inflated_ > RatioFloor && inflated_ > MaxRatio * std::max<qint64>(packed_, 1))) {
             bomb = true;
             return {};
         }
@@ -348,7 +354,8 @@ QString serialDateText(double serial, bool date1904) {
     const QDate d = base.addDays(days);
     const int secs = int(std::lround(frac * 86400.0));
     if (secs <= 0 || secs >= 86400) return d.toString(QStringLiteral("yyyy-MM-dd"));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QTime(0, 0).addSecs(secs).toString(QStringLiteral(" HH:mm:ss"));
+    return d.toString(QStringLiteral("yyyy-MM-dd")) +
+           QTime(0, 0).addSecs(secs).toString(QStringLiteral(" HH:mm:ss"));
 }
 
 class WorkbookSource : public Source {
@@ -531,7 +538,8 @@ class WorkbookSource : public Source {
             }
             return shared_[i];
         }
-        if (cellType_ == QLatin1String("b")) return text_.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (cellType_ == QLatin1String("b"))
+            return text_.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (cellType_.isEmpty() || cellType_ == QLatin1String("n")) {
             const QString v = text_.trimmed();
             if (cellDate_ && !v.isEmpty()) {
@@ -639,8 +647,8 @@ class RegisterSource : public Source {
     RegisterSource(const QString& path) : Source(SourceKind::Register, path) {}
 
     bool open() {
-        const QString notOurs =
-            QStringLiteral("文件“%1”不是本系统的数据库（其中没有“%2”表），无法导入。").arg(native(path_), Catalog::RecordTable);
+        const QString notOurs = QStringLiteral("文件“%1”不是本系统的数据库（其中没有“%2”表），无法导入。")
+                                    .arg(native(path_), Catalog::RecordTable);
         try {
             db_ = Database::OpenDatabase(path_);
             if (!db_->TableDefs().contains(Catalog::RecordTable)) {
@@ -766,7 +774,9 @@ bool Source::next(Row& row) {
         }
         if (IsEmptyRow(row.cells)) continue;
         if (++given_ > MaxRows) {
-            fail(QStringLiteral("文件“%1”的数据超过 %2 行，无法一次导入；请分成几个文件。").arg(native(path_)).arg(MaxRows));
+            fail(QStringLiteral("文件“%1”的数据超过 %2 行，无法一次导入；请分成几个文件。")
+                     .arg(native(path_))
+                     .arg(MaxRows));
             return false;
         }
         while (row.cells.size() < headers_.size())
@@ -806,8 +816,8 @@ std::unique_ptr<Source> OpenSource(const QString& path, const QString& sheet, co
         }
         return s;
     }
-    if (magic.startsWith("PK") || magic.startsWith("\xD0\xCF\x11\xE0") || magic.startsWith("Standard Jet DB") ||
-        magic.mid(4).startsWith("Standard ")) {
+    if (magic.startsWith("PK") || magic.startsWith("\xD0\xCF\x11\xE0") ||
+        magic.startsWith("Standard Jet DB") || magic.mid(4).startsWith("Standard ")) {
         *error = notReadableText(path);
         return nullptr;
     }

@@ -27,7 +27,8 @@ void writeRows(lxw_worksheet* ws, const QList<XlsxRow>& rows, lxw_format* dateFo
             } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int) {
                 worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
             } else {
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                       nullptr);
             }
         }
     }
@@ -86,7 +87,9 @@ struct BombState {
 zip_int64_t bombSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* s = static_cast<BombState*>(userdata);
     switch (cmd) {
-        case ZIP_SOURCE_OPEN: s->at = 0; return 0;
+        case ZIP_SOURCE_OPEN:
+            s->at = 0;
+            return 0;
         case ZIP_SOURCE_READ: {
             const qint64 total = s->head.size() + s->size + s->tail.size();
             qint64 n = 0;
@@ -105,7 +108,8 @@ zip_int64_t bombSource(void* userdata, void* data, zip_uint64_t len, zip_source_
             }
             return n;
         }
-        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_CLOSE:
+            return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
@@ -113,10 +117,14 @@ zip_int64_t bombSource(void* userdata, void* data, zip_uint64_t len, zip_source_
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE: return 0;
-        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
-        default: return -1;
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            return -1;
     }
 }
 
@@ -134,15 +142,20 @@ bool WriteZipBomb(const QString& path, qint64 inflated) {
     if (!za) return false;
     bool ok = addText(za, "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>") &&
               addText(za, "xl/workbook.xml",
-                      "<?xml version=\"1.0\"?><workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                      "<?xml version=\"1.0\"?><workbook "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                       "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
               addText(za, "xl/_rels/workbook.xml.rels",
-                      "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+                      "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" "
+                      "Target=\"worksheets/sheet1.xml\"/></Relationships>");
     static BombState state;
     state = BombState();
     state.size = inflated;
-    state.head = "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>成果名称</t></is></c>"
-                 "<c r=\"B1\" t=\"inlineStr\"><is><t>奖金总额</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>";
+    state.head =
+        "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+        "t=\"inlineStr\"><is><t>成果名称</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>奖金总额</t></is></c></row><row r=\"2\"><c r=\"A2\" "
+        "t=\"inlineStr\"><is><t>";
     state.tail = "</t></is></c></row></sheetData></worksheet>";
     zip_source_t* src = zip_source_function(za, bombSource, &state);
     ok = ok && src && zip_file_add(za, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0;

@@ -92,13 +92,24 @@ void seed(TestDataDir& data) {
     data.addCodes(QStringLiteral("鉴定单位"), {QStringLiteral("省科技厅")});
     data.addCodes(QStringLiteral("奖励等级"), {QStringLiteral("一等奖")});
     data.addCodes(QStringLiteral("奖励部门"), {QStringLiteral("省政府")});
-    data.addRecord({{"成果名称", "水稻高产栽培技术"}, {"项目分类", "基础研究"}, {"成果分类", "论文"},
-                    {"奖励等级", "一等奖"}, {"奖励部门", "省政府"}, {"获奖时间", QDate(2003, 5, 1)},
-                    {"起始时间", QDate(2001, 1, 15)}, {"终止时间", QDate(2002, 12, 31)}, {"奖金总额", 1500.0},
-                    {"鉴定时间", QDate(2003, 3, 8)}, {"鉴定单位", "省科技厅"}, {"项目人员", "张三，李四"},
-                    {"成果简介", "<p>简介</p>"}, {"成果照片", pngPhoto(1)}});
-    data.addRecord({{"成果名称", "=1+1"}, {"成果分类", "专利"}, {"奖金总额", 12.5}, {"获奖时间", QDate(2004, 2, 29)}});
-    data.addRecord({{"成果名称", " 前后有空格 "}, {"奖金总额", 0.1}, {"项目人员", "王五"}, {"成果照片", pngPhoto(2)}});
+    data.addRecord({{"成果名称", "水稻高产栽培技术"},
+                    {"项目分类", "基础研究"},
+                    {"成果分类", "论文"},
+                    {"奖励等级", "一等奖"},
+                    {"奖励部门", "省政府"},
+                    {"获奖时间", QDate(2003, 5, 1)},
+                    {"起始时间", QDate(2001, 1, 15)},
+                    {"终止时间", QDate(2002, 12, 31)},
+                    {"奖金总额", 1500.0},
+                    {"鉴定时间", QDate(2003, 3, 8)},
+                    {"鉴定单位", "省科技厅"},
+                    {"项目人员", "张三，李四"},
+                    {"成果简介", "<p>简介</p>"},
+                    {"成果照片", pngPhoto(1)}});
+    data.addRecord(
+        {{"成果名称", "=1+1"}, {"成果分类", "专利"}, {"奖金总额", 12.5}, {"获奖时间", QDate(2004, 2, 29)}});
+    data.addRecord(
+        {{"成果名称", " 前后有空格 "}, {"奖金总额", 0.1}, {"项目人员", "王五"}, {"成果照片", pngPhoto(2)}});
     data.addRecord({{"成果名称", "只有名称"}});
 }
 
@@ -148,13 +159,14 @@ void TestImportPlan::roundTripThroughSpreadsheetAndCsv() {
     QVERIFY2(!xlsx.isEmpty(), qPrintable(fake.texts().join('\n')));
     // The same sheet saved as CSV by a spreadsheet program (UTF-8 with a byte order mark).
     const QString csv = file("summary.csv");
-    QVERIFY(Fixtures::RunPython(QStringLiteral("import sys, csv, openpyxl\n"
-                                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                               "with open(sys.argv[2], 'w', encoding='utf-8-sig', newline='') as f:\n"
-                                               "    w = csv.writer(f)\n"
-                                               "    for row in ws.iter_rows(values_only=True):\n"
-                                               "        w.writerow(['' if v is None else v for v in row])\n"),
-                                {xlsx, csv}));
+    QVERIFY(Fixtures::RunPython(
+        QStringLiteral("import sys, csv, openpyxl\n"
+                       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                       "with open(sys.argv[2], 'w', encoding='utf-8-sig', newline='') as f:\n"
+                       "    w = csv.writer(f)\n"
+                       "    for row in ws.iter_rows(values_only=True):\n"
+                       "        w.writerow(['' if v is None else v for v in row])\n"),
+        {xlsx, csv}));
 
     // The report leaves 成果简介 empty and carries no pictures: everything else comes back.
     const QStringList notInReport = {Catalog::MemoColumn, Catalog::PhotoColumn};
@@ -196,7 +208,8 @@ void TestImportPlan::registerToRegisterWithPhotos() {
     QCOMPARE(again.summary.skipped, 4);
     QCOMPARE(countRows(Schema::DatabasePath(target.path()), Catalog::RecordTable), 4);
     // Its own register cannot be imported into itself.
-    const Imported self = importFile(*db, Schema::DatabasePath(target.path()), o, Schema::DatabasePath(target.path()));
+    const Imported self =
+        importFile(*db, Schema::DatabasePath(target.path()), o, Schema::DatabasePath(target.path()));
     QVERIFY(self.summary.error.contains(QStringLiteral("就是正在使用的数据库")));
 }
 
@@ -207,21 +220,39 @@ void TestImportPlan::badRows_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("shownName");
-    const int imported = int(Outcome::Imported), refused = int(Outcome::Refused), skipped = int(Outcome::Skipped);
-    QTest::newRow("good") << "好的成果,2003-05-01,1500,论文" << imported << "" << "好的成果";
-    QTest::newRow("day that does not exist") << "日期错,2003-02-30,1,论文" << refused << "“获奖时间”不是可以识别的日期：2003-02-30" << "日期错";
-    QTest::newRow("date in words") << "日期文字,2003年5月,1,论文" << refused << "“获奖时间”不是可以识别的日期：2003年5月" << "日期文字";
-    QTest::newRow("amount with a unit") << "金额错,2003-05-01,12.5万,论文" << refused << "“奖金总额”不是数字：12.5万" << "金额错";
-    QTest::newRow("name too long") << QString(31, QChar(0x957F)) + ",,," << refused << "“成果名称”超过 30 个字符" << QString(31, QChar(0x957F));
-    QTest::newRow("code value too long") << "代码太长,,,一二三四五六七八九十一" << refused << "“成果分类”超过 10 个字符" << "代码太长";
-    QTest::newRow("unknown code value") << "新分类成果,,,新分类" << imported << "" << "新分类成果";
-    QTest::newRow("empty name") << ",2003-05-01,1,论文" << refused << "成果名称为空" << "";
-    QTest::newRow("blank name") << "   ,2003-05-01,1,论文" << refused << "成果名称为空" << "";
-    QTest::newRow("formula-looking text") << "=1+1,,,论文" << imported << "" << "=1+1";
-    QTest::newRow("existing name") << "已有成果,,," << skipped << "成果名称已存在" << "已有成果";
-    QTest::newRow("existing name with blanks around") << " 已有成果 ,,," << skipped << "成果名称已存在" << " 已有成果 ";
+    const int imported = int(Outcome::Imported), refused = int(Outcome::Refused),
+              skipped = int(Outcome::Skipped);
+    QTest::newRow("good") << "好的成果,2003-05-01,1500,论文" << imported << ""
+                          << "好的成果";
+    QTest::newRow("day that does not exist")
+        << "日期错,2003-02-30,1,论文" << refused << "“获奖时间”不是可以识别的日期：2003-02-30"
+        << "日期错";
+    QTest::newRow("date in words") << "日期文字,2003年5月,1,论文" << refused
+                                   << "“获奖时间”不是可以识别的日期：2003年5月"
+                                   << "日期文字";
+    QTest::newRow("amount with a unit")
+        << "金额错,2003-05-01,12.5万,论文" << refused << "“奖金总额”不是数字：12.5万"
+        << "金额错";
+    QTest::newRow("name too long") << QString(31, QChar(0x957F)) + ",,," << refused
+                                   << "“成果名称”超过 30 个字符" << QString(31, QChar(0x957F));
+    QTest::newRow("code value too long")
+        << "代码太长,,,一二三四五六七八九十一" << refused << "“成果分类”超过 10 个字符"
+        << "代码太长";
+    QTest::newRow("unknown code value") << "新分类成果,,,新分类" << imported << ""
+                                        << "新分类成果";
+    QTest::newRow("empty name") << ",2003-05-01,1,论文" << refused << "成果名称为空"
+                                << "";
+    QTest::newRow("blank name") << "   ,2003-05-01,1,论文" << refused << "成果名称为空"
+                                << "";
+    QTest::newRow("formula-looking text") << "=1+1,,,论文" << imported << ""
+                                          << "=1+1";
+    QTest::newRow("existing name") << "已有成果,,," << skipped << "成果名称已存在"
+                                   << "已有成果";
+    QTest::newRow("existing name with blanks around") << " 已有成果 ,,," << skipped << "成果名称已存在"
+                                                      << " 已有成果 ";
     QTest::newRow("two problems") << "两处错,2003-13-01,abc,论文" << refused
-                                  << "“获奖时间”不是可以识别的日期：2003-13-01；“奖金总额”不是数字：abc" << "两处错";
+                                  << "“获奖时间”不是可以识别的日期：2003-13-01；“奖金总额”不是数字：abc"
+                                  << "两处错";
 }
 
 void TestImportPlan::badRows() {
@@ -234,7 +265,9 @@ void TestImportPlan::badRows() {
     data.addRecord({{"成果名称", "已有成果"}});
     const QString path = file("bad.csv");
     // The good row first and last, so that a refused row in between must not take them with it.
-    QVERIFY(Fixtures::WriteText(path, QStringLiteral("成果名称,获奖时间,奖金总额,成果分类\n首行,,,\n") + line + QStringLiteral("\n末行,,,\n"),
+    QVERIFY(Fixtures::WriteText(path,
+                                QStringLiteral("成果名称,获奖时间,奖金总额,成果分类\n首行,,,\n") + line +
+                                    QStringLiteral("\n末行,,,\n"),
                                 QStringLiteral("utf8")));
     auto db = data.db();
 
@@ -267,7 +300,8 @@ void TestImportPlan::badRows() {
     names << QStringLiteral("末行");
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), names);
     if (line.contains(QStringLiteral("新分类")))
-        QCOMPARE(data.column(QStringLiteral("成果分类"), QStringLiteral("成果分类")), (QStringList{"论文", "新分类"}));
+        QCOMPARE(data.column(QStringLiteral("成果分类"), QStringLiteral("成果分类")),
+                 (QStringList{"论文", "新分类"}));
     else
         QCOMPARE(data.count(QStringLiteral("成果分类")), 1);
 }
@@ -275,13 +309,15 @@ void TestImportPlan::badRows() {
 void TestImportPlan::missingCodesRefusedWhenNotAdded() {
     TestDataDir data;
     const QString path = file("codes.csv");
-    QVERIFY(Fixtures::WriteText(path, QStringLiteral("成果名称,成果分类,奖励等级\n甲,论文,一等奖\n乙,,\n"), QStringLiteral("utf8")));
+    QVERIFY(Fixtures::WriteText(path, QStringLiteral("成果名称,成果分类,奖励等级\n甲,论文,一等奖\n乙,,\n"),
+                                QStringLiteral("utf8")));
     Options o;
     o.write = true;
     o.addMissingCodes = false;
     const Imported got = importFile(*data.db(), path, o);
     QCOMPARE(got.summary.refused, 1);
-    QCOMPARE(got.rows[0].reason, QStringLiteral("“论文”不在“成果分类”代码表中；“一等奖”不在“奖励等级”代码表中"));
+    QCOMPARE(got.rows[0].reason,
+             QStringLiteral("“论文”不在“成果分类”代码表中；“一等奖”不在“奖励等级”代码表中"));
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), QStringList{"乙"});
     QCOMPARE(data.count(QStringLiteral("成果分类")), 0);
 }
@@ -291,7 +327,8 @@ void TestImportPlan::badPicturesFromAnotherRegister() {
     QByteArray cut = [] {
         QImage img(200, 150, QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * 37) % 256, (y * 59) % 256, (x * y) % 256));
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 37) % 256, (y * 59) % 256, (x * y) % 256));
         QByteArray b;
         QBuffer buf(&b);
         buf.open(QIODevice::WriteOnly);
@@ -330,8 +367,10 @@ void TestImportPlan::duplicateChoices() {
     QCOMPARE(got.summary.replaced, 1);
     QCOMPARE(got.summary.imported, 1);
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), (QStringList{"甲", "乙", "丙", "乙"}));
-    QCOMPARE(data.column(Catalog::RecordTable, Catalog::BonusColumn), (QStringList{"10.0", "2.0", "<null>", "20.0"}));
-    QCOMPARE(data.column(Catalog::RecordTable, QStringLiteral("项目人员")), (QStringList{"<null>", "<null>", "<null>", "<null>"}));
+    QCOMPARE(data.column(Catalog::RecordTable, Catalog::BonusColumn),
+             (QStringList{"10.0", "2.0", "<null>", "20.0"}));
+    QCOMPARE(data.column(Catalog::RecordTable, QStringLiteral("项目人员")),
+             (QStringList{"<null>", "<null>", "<null>", "<null>"}));
     QCOMPARE(photos(*data.db())[0], pngPhoto(3));
 }
 
@@ -341,7 +380,8 @@ void TestImportPlan::nothingHalfImported_data() {
     QTest::addColumn<QString>("message");
     QString many = QStringLiteral("成果名称,成果分类\n");
     for (int i = 0; i < 1000; ++i) many += QStringLiteral("成果%1,新分类%2\n").arg(i).arg(i % 3);
-    QTest::newRow("quote left open after good rows") << many + QStringLiteral("\"坏,1\n") << false << "引号没有结束";
+    QTest::newRow("quote left open after good rows")
+        << many + QStringLiteral("\"坏,1\n") << false << "引号没有结束";
     QTest::newRow("cancelled half way") << many << true << "";
 }
 
@@ -371,7 +411,8 @@ void TestImportPlan::summaryCsv() {
     s.imported = 2;
     s.refused = 1;
     s.skipped = 1;
-    s.entries << Entry{3, QStringLiteral("=1+1"), Outcome::Refused, QStringLiteral("“奖金总额”不是数字：12.5万")}
+    s.entries << Entry{3, QStringLiteral("=1+1"), Outcome::Refused,
+                       QStringLiteral("“奖金总额”不是数字：12.5万")}
               << Entry{4, QStringLiteral("说\"好\""), Outcome::Skipped, QStringLiteral("成果名称已存在")};
     s.addedCodes << QPair<QString, QString>{QStringLiteral("成果分类"), QStringLiteral("新分类")};
     const QString path = file("summary_out.csv");
@@ -406,22 +447,35 @@ void TestImportPlan::commandLine_data() {
     const QString good = QStringLiteral("序号,成果名称,成果分类,奖金总额\n1,甲,新分类,1\n2,乙,,2\n");
     const QString mixed = good + QStringLiteral("3,丙,,12.5万\n4,已有成果,,\n");
     QTest::newRow("clean file") << good << QStringList{} << 0 << QStringList{"已有成果", "甲", "乙"}
-                                << "导入 2 条，替换 0 条，跳过 0 条，拒绝 0 条。" << "";
-    QTest::newRow("refused and skipped rows") << mixed << QStringList{} << 1 << QStringList{"已有成果", "甲", "乙"}
-                                              << "第 4 行“丙”：拒绝，“奖金总额”不是数字：12.5万" << "";
-    QTest::newRow("skipped duplicate listed") << mixed << QStringList{} << 1 << QStringList{"已有成果", "甲", "乙"}
-                                              << "第 5 行“已有成果”：跳过，成果名称已存在" << "";
+                                << "导入 2 条，替换 0 条，跳过 0 条，拒绝 0 条。"
+                                << "";
+    QTest::newRow("refused and skipped rows")
+        << mixed << QStringList{} << 1 << QStringList{"已有成果", "甲", "乙"}
+        << "第 4 行“丙”：拒绝，“奖金总额”不是数字：12.5万"
+        << "";
+    QTest::newRow("skipped duplicate listed")
+        << mixed << QStringList{} << 1 << QStringList{"已有成果", "甲", "乙"}
+        << "第 5 行“已有成果”：跳过，成果名称已存在"
+        << "";
     QTest::newRow("added code listed") << good << QStringList{} << 0 << QStringList{"已有成果", "甲", "乙"}
-                                       << "已添加到“成果分类”代码表：新分类" << "";
+                                       << "已添加到“成果分类”代码表：新分类"
+                                       << "";
     QTest::newRow("dry run") << mixed << QStringList{"--dry-run"} << 1 << QStringList{"已有成果"}
-                             << "试运行，没有写入任何记录。\n将导入 2 条，替换 0 条，跳过 1 条，拒绝 1 条。" << "";
-    QTest::newRow("dry run lists the values it would add") << good << QStringList{"--dry-run"} << 0 << QStringList{"已有成果"}
-                                                          << "将添加到“成果分类”代码表：新分类" << "";
-    QTest::newRow("no file") << "missing" << QStringList{} << 2 << QStringList{"已有成果"} << "" << "无法读取文件";
-    QTest::newRow("hostile file") << "bomb" << QStringList{} << 2 << QStringList{"已有成果"} << "" << "解压后过大";
-    QTest::newRow("no name column") << QStringLiteral("名字,金额\n甲,1\n") << QStringList{} << 2 << QStringList{"已有成果"} << ""
+                             << "试运行，没有写入任何记录。\n将导入 2 条，替换 0 条，跳过 1 条，拒绝 1 条。"
+                             << "";
+    QTest::newRow("dry run lists the values it would add")
+        << good << QStringList{"--dry-run"} << 0 << QStringList{"已有成果"}
+        << "将添加到“成果分类”代码表：新分类"
+        << "";
+    QTest::newRow("no file") << "missing" << QStringList{} << 2 << QStringList{"已有成果"} << ""
+                             << "无法读取文件";
+    QTest::newRow("hostile file") << "bomb" << QStringList{} << 2 << QStringList{"已有成果"} << ""
+                                  << "解压后过大";
+    QTest::newRow("no name column") << QStringLiteral("名字,金额\n甲,1\n") << QStringList{} << 2
+                                    << QStringList{"已有成果"} << ""
                                     << "找不到“成果名称”列";
-    QTest::newRow("two files") << good << QStringList{"other.csv"} << 2 << QStringList{"已有成果"} << "" << "用法";
+    QTest::newRow("two files") << good << QStringList{"other.csv"} << 2 << QStringList{"已有成果"} << ""
+                               << "用法";
 }
 
 void TestImportPlan::commandLine() {
@@ -445,7 +499,8 @@ void TestImportPlan::commandLine() {
     QTextStream o(&outText), e(&errText);
     CommandLine::Io io{o, e};
     data.ctx().setDataDir(data.path());
-    const int code = CommandLine::Run(data.ctx(), QStringList{"quelvar", "--data-dir", data.path(), "import", path} + extra, io);
+    const int code = CommandLine::Run(
+        data.ctx(), QStringList{"quelvar", "--data-dir", data.path(), "import", path} + extra, io);
     CommandLine::Clear();
     QVERIFY2(code == exitCode, qPrintable(QString::number(code) + outText + errText));
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), names);

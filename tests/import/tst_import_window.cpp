@@ -72,7 +72,9 @@ class TestImportWindow : public QObject {
 void TestImportWindow::initTestCase() {
     QVERIFY(tmp_.isValid());
     SetMappingStore(file("mapping.ini"));
-    ImportWindow::SaveFileDialog = [this](QWidget*, const QString&, const QString&) { return file("结果.csv"); };
+    ImportWindow::SaveFileDialog = [this](QWidget*, const QString&, const QString&) {
+        return file("结果.csv");
+    };
 }
 
 void TestImportWindow::cleanup() {
@@ -104,8 +106,9 @@ void TestImportWindow::openerAndLocation() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("数据导入"));
     QCOMPARE(Location::Text(), data.ctx().appTitle() + QStringLiteral("\\系统维护\\数据导入"));
-    for (const char* name : {"Text1", "Command1", "Combo1(0)", "Combo1(1)", "Check1", "Frame1", "MSFlexGrid1", "Label3",
-                             "ProgressBar1", "Command2", "Command3", "Command4", "Command5", "Command6", "Text2"})
+    for (const char* name :
+         {"Text1", "Command1", "Combo1(0)", "Combo1(1)", "Check1", "Frame1", "MSFlexGrid1", "Label3",
+          "ProgressBar1", "Command2", "Command3", "Command4", "Command5", "Command6", "Text2"})
         QVERIFY2(w->findChild<QWidget*>(QString::fromLatin1(name)), name);
     QVERIFY(!w->Command2->isEnabled());
     QVERIFY(!w->Command4->isEnabled());
@@ -132,9 +135,11 @@ void TestImportWindow::previewShowsProblemsAndWritesNothing() {
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
     QCOMPARE(w->state(), ImportWindow::State::Previewed);
     QCOMPARE(w->model()->rowCount(), 4);
-    QCOMPARE(w->Label3->text(), QStringLiteral("共 4 行：将导入 2 条，跳过 1 条，拒绝 1 条。有问题的单元格以红色标出，指向它可看到原因。"));
-    const int date = columnNamed(w, "获奖时间"), amount = columnNamed(w, "奖金总额"), code = columnNamed(w, "成果分类"),
-              name = columnNamed(w, "成果名称");
+    QCOMPARE(w->Label3->text(),
+             QStringLiteral(
+                 "共 4 行：将导入 2 条，跳过 1 条，拒绝 1 条。有问题的单元格以红色标出，指向它可看到原因。"));
+    const int date = columnNamed(w, "获奖时间"), amount = columnNamed(w, "奖金总额"),
+              code = columnNamed(w, "成果分类"), name = columnNamed(w, "成果名称");
     QVERIFY(date > 0 && amount > 0 && code > 0 && name > 0);
     // Row 1 as it would be stored; row 2 refused with each problem on its cell.
     QCOMPARE(cellText(w, 0, 1), QStringLiteral("导入"));
@@ -184,18 +189,23 @@ void TestImportWindow::importAfterConfirmation() {
     QCOMPARE(fake.messages[0].buttons, MsgButtons::YesNo);
     QCOMPARE(fake.messages[1].text, QStringLiteral("导入完成：导入 3 条，替换 0 条，跳过 0 条，拒绝 1 条。"));
     QCOMPARE(fake.messages[1].title, QStringLiteral("数据导入"));
-    QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), (QStringList{"已有成果", "甲", "已有成果", "丙"}));
-    QCOMPARE(data.column(QStringLiteral("成果分类"), QStringLiteral("成果分类")), (QStringList{"论文", "新分类"}));
-    QCOMPARE(w->Text2->toPlainText(), QStringLiteral("导入 3 条，替换 0 条，跳过 0 条，拒绝 1 条。\n"
-                                                     "第 3 行“乙”：拒绝，“获奖时间”不是可以识别的日期：2003-02-30；“奖金总额”不是数字：12.5万\n"
-                                                     "第 4 行“已有成果”：导入，成果名称重复，仍然导入\n"
-                                                     "已添加到“成果分类”代码表：新分类\n"));
+    QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn),
+             (QStringList{"已有成果", "甲", "已有成果", "丙"}));
+    QCOMPARE(data.column(QStringLiteral("成果分类"), QStringLiteral("成果分类")),
+             (QStringList{"论文", "新分类"}));
+    QCOMPARE(w->Text2->toPlainText(),
+             QStringLiteral(
+                 "导入 3 条，替换 0 条，跳过 0 条，拒绝 1 条。\n"
+                 "第 3 行“乙”：拒绝，“获奖时间”不是可以识别的日期：2003-02-30；“奖金总额”不是数字：12.5万\n"
+                 "第 4 行“已有成果”：导入，成果名称重复，仍然导入\n"
+                 "已添加到“成果分类”代码表：新分类\n"));
     // Done: no second import of the same preview; the summary can be saved.
     QVERIFY(!w->Command4->isEnabled());
     QVERIFY(w->Command5->isEnabled());
     QVERIFY(w->SaveSummary());
     QVERIFY(QFileInfo::exists(file("结果.csv")));
-    QCOMPARE(fake.messages.last().text, QStringLiteral("导入结果已保存到“%1”。").arg(QDir::toNativeSeparators(file("结果.csv"))));
+    QCOMPARE(fake.messages.last().text,
+             QStringLiteral("导入结果已保存到“%1”。").arg(QDir::toNativeSeparators(file("结果.csv"))));
 }
 
 void TestImportWindow::declinedImportWritesNothing() {
@@ -216,7 +226,8 @@ void TestImportWindow::mappingStepIsRemembered() {
     TestDataDir data;
     data.ctx().checkDatabase();
     const QString path = file("own_headers.csv");
-    QVERIFY(Fixtures::WriteText(path, QStringLiteral("名字;金额;备注\n甲;10;x\n乙;20;y\n"), QStringLiteral("utf8bom")));
+    QVERIFY(Fixtures::WriteText(path, QStringLiteral("名字;金额;备注\n甲;10;x\n乙;20;y\n"),
+                                QStringLiteral("utf8bom")));
     ImportWindow* w = ImportWindow::Instance(data.ctx());
     QVERIFY(w->OpenFile(path));
     QCOMPARE(w->HeaderLabels.size(), 3);
@@ -275,7 +286,8 @@ void TestImportWindow::hostileFileRefused() {
     QVERIFY(!w->OpenFile(path));
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].text,
-             QStringLiteral("文件“%1”不是本系统的数据库（其中没有“科研成果”表），无法导入。").arg(QDir::toNativeSeparators(path)));
+             QStringLiteral("文件“%1”不是本系统的数据库（其中没有“科研成果”表），无法导入。")
+                 .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
     QCOMPARE(w->state(), ImportWindow::State::NoFile);
 }
@@ -285,10 +297,12 @@ void TestImportWindow::workbookSheetChosen() {
     TestDataDir data;
     data.ctx().checkDatabase();
     const QString path = file("two_sheets.xlsx");
-    QVERIFY(Fixtures::WriteXlsx(path, {{QStringLiteral("说明")}, {QStringLiteral("这张表不是记录")}}, QStringLiteral("说明"),
-                                {{QStringLiteral("成果"), {{QStringLiteral("成果名称"), QStringLiteral("鉴定时间")},
-                                                          {QStringLiteral("甲"), QDate(2003, 5, 1)},
-                                                          {QStringLiteral("乙"), QDate(2004, 2, 29)}}}}));
+    QVERIFY(Fixtures::WriteXlsx(path, {{QStringLiteral("说明")}, {QStringLiteral("这张表不是记录")}},
+                                QStringLiteral("说明"),
+                                {{QStringLiteral("成果"),
+                                  {{QStringLiteral("成果名称"), QStringLiteral("鉴定时间")},
+                                   {QStringLiteral("甲"), QDate(2003, 5, 1)},
+                                   {QStringLiteral("乙"), QDate(2004, 2, 29)}}}}));
     ImportWindow* w = ImportWindow::Instance(data.ctx());
     QVERIFY(w->OpenFile(path));
     QCOMPARE(w->SheetCombo->count(), 2);
@@ -299,7 +313,8 @@ void TestImportWindow::workbookSheetChosen() {
     QCOMPARE(cellText(w, 1, columnNamed(w, "鉴定时间")), QStringLiteral("2004-02-29"));
     fake.answers.enqueue(MsgAnswer::Yes);
     QVERIFY(w->ImportRows());
-    QCOMPARE(data.column(Catalog::RecordTable, QStringLiteral("鉴定时间")), (QStringList{"2003-05-01", "2004-02-29"}));
+    QCOMPARE(data.column(Catalog::RecordTable, QStringLiteral("鉴定时间")),
+             (QStringList{"2003-05-01", "2004-02-29"}));
 }
 
 void TestImportWindow::cancelPreviewAndImport() {
