@@ -1,6 +1,7 @@
 #include "sources.h"
 
 #include "catalog.h"
+#include "convert.h"
 #include "engine.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <csv.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <cmath>
@@ -667,6 +669,7 @@ class RegisterSource : public Source {
             }
             rs_ = db_->OpenRecordset(Catalog::RecordTable);
             count_ = rs_->RecordCount();
+            prepareDateTexts();
         } catch (const EngineError& e) {
             fail(QStringLiteral("无法打开数据库“%1”：%2").arg(native(path_), e.description()));
             return false;
@@ -694,6 +697,7 @@ class RegisterSource : public Source {
                     row.cells << f.Value();
                 }
             }
+            keepTimes(rs_->RowId(read_ - 1), row);
             return true;
         } catch (const EngineError& e) {
             fail(QStringLiteral("读取数据库“%1”时出错：%2").arg(native(path_), e.description()));
@@ -702,6 +706,51 @@ class RegisterSource : public Source {
     }
 
   private:
+    // A date's value reads without its time of day; a stored time is kept by reading the stored
+    // texts of the date columns (named from the catalog, never from the file) once per record.
+    void prepareDateTexts() {
+        QStringList names;
+        for (int i = 0; i < defs_.size(); ++i) {
+            const Catalog::ColumnDef* c = Catalog::Column(defs_[i].name);
+            if (defs_[i].type != FieldType::Date || !c || c->type != FieldType::Date) continue;
+            names << QStringLiteral("\"%1\"").arg(c->name);
+            dateFields_ << i;
+        }
+        if (names.isEmpty()) return;
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid=?1")
+                                   .arg(names.join(QLatin1Char(',')), Catalog::RecordTable)
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db_->handle(), sql.constData(), -1, &dates_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(dates_);
+            dates_ = nullptr;
+        }
+    }
+
+    void keepTimes(qint64 rowId, Row& row) {
+        if (!dates_) return;
+        sqlite3_reset(dates_);
+        sqlite3_bind_int64(dates_, 1, rowId);
+        if (sqlite3_step(dates_) == SQLITE_ROW) {
+            for (int k = 0; k < dateFields_.size(); ++k) {
+                if (sqlite3_column_type(dates_, k) != SQLITE_TEXT) continue;
+                const QString text =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(dates_, k)),
+                                      sqlite3_column_bytes(dates_, k));
+                QVariant& cell = row.cells[dateFields_[k]];
+                if (cell.metaType().id() == QMetaType::QDate && text.size() > 10 &&
+                    Convert::ParseDateTime(text))
+                    cell = text;
+            }
+        }
+        sqlite3_reset(dates_);
+    }
+
+  public:
+    ~RegisterSource() override { sqlite3_finalize(dates_); }
+
+  private:
+    sqlite3_stmt* dates_ = nullptr;
+    QList<int> dateFields_;
     std::shared_ptr<Database> db_;
     std::unique_ptr<Recordset> rs_;
     QList<FieldDef> defs_;

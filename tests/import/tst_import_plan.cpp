@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace Import;
 
 namespace {
@@ -211,6 +213,21 @@ void TestImportPlan::registerToRegisterWithPhotos() {
     const Imported self =
         importFile(*db, Schema::DatabasePath(target.path()), o, Schema::DatabasePath(target.path()));
     QVERIFY(self.summary.error.contains(QStringLiteral("就是正在使用的数据库")));
+    // A date stored with its time of day keeps the time.
+    {
+        TestDataDir timed;
+        timed.addRecord(
+            {{"成果名称", "有时间"}, {"获奖时间", QDateTime(QDate(2003, 5, 1), QTime(10, 30), Qt::UTC)}});
+        const Imported t = importFile(*db, timed.dbPath(), o);
+        QVERIFY(t.summary.ok);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db->handle(), "SELECT \"获奖时间\" FROM \"科研成果\" WHERE \"成果名称\"='有时间'",
+                           -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QStringLiteral("2003-05-01 10:30:00"));
+        sqlite3_finalize(st);
+    }
 }
 
 void TestImportPlan::badRows_data() {
