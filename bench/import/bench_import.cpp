@@ -71,11 +71,14 @@ void writeXlsx(const QString& path, const QList<QStringList>& rows) {
     workbook_close(wb);
 }
 
+double lastCpuMs = 0;  // processor time of the last measured step
+
 double importInto(const QString& file, int* imported) {
     QTemporaryDir target;
     auto db = Schema::CreateNewDatabase(target.path());
     QElapsedTimer t;
     t.start();
+    const double cpu0 = CpuMs();
     QString error;
     auto source = Import::OpenSource(file, QString(), QString(), &error);
     if (!source) {
@@ -87,6 +90,7 @@ double importInto(const QString& file, int* imported) {
     const Import::Summary s = Import::Run(*db, *source, Import::Mapping::ByName(source->headers()), o);
     *imported = s.imported;
     if (!s.ok) std::fprintf(stderr, "%s\n", qPrintable(s.error));
+    lastCpuMs = CpuMs() - cpu0;
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -109,6 +113,7 @@ double bareInsert(const QList<QStringList>& rows) {
                                .toUtf8();
     QElapsedTimer t;
     t.start();
+    const double cpu0 = CpuMs();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
@@ -126,6 +131,7 @@ double bareInsert(const QList<QStringList>& rows) {
     sqlite3_finalize(st);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     const double ms = t.nsecsElapsed() / 1e6;
+    lastCpuMs = CpuMs() - cpu0;
     sqlite3_close(h);
     return ms;
 }
@@ -155,16 +161,17 @@ int main(int argc, char** argv) {
 
     std::printf("import of %d records into an empty register (one transaction)\n", n);
     const double floor = bareInsert(rows);
-    std::printf("  bare INSERT loop (floor)      %8.1f ms\n", floor);
+    std::printf("  bare INSERT loop (floor)      %8.1f ms wall %8.1f ms cpu\n", floor, lastCpuMs);
     int imported = 0;
     const double csvMs = importInto(csv, &imported);
-    std::printf("  CSV (%7lld bytes)           %8.1f ms  %d imported\n", QFileInfo(csv).size(), csvMs,
-                imported);
+    std::printf("  CSV (%7lld bytes)           %8.1f ms wall %8.1f ms cpu  %d imported\n",
+                QFileInfo(csv).size(), csvMs, lastCpuMs, imported);
     const double xlsxMs = importInto(xlsx, &imported);
-    std::printf("  workbook (%7lld bytes)      %8.1f ms  %d imported\n", QFileInfo(xlsx).size(), xlsxMs,
-                imported);
+    std::printf("  workbook (%7lld bytes)      %8.1f ms wall %8.1f ms cpu  %d imported\n",
+                QFileInfo(xlsx).size(), xlsxMs, lastCpuMs, imported);
     const double regMs = importInto(Schema::DatabasePath(source), &imported);
-    std::printf("  another register (photos)     %8.1f ms  %d imported\n", regMs, imported);
+    std::printf("  another register (photos)     %8.1f ms wall %8.1f ms cpu  %d imported\n", regMs, lastCpuMs,
+                imported);
     std::printf("  peak memory %ld KB, cpu %.0f ms\n", PeakKb(), CpuMs());
     return 0;
 }
