@@ -3,9 +3,11 @@
 
 #include "backup_openers.h"
 #include "commandline.h"
+#include "import_commands.h"
 #include "stats_commands.h"
 
 inline void RegisterAllCommands() {
     Backup::RegisterCommands();
+    Import::RegisterCommands();
     Stats::RegisterCommands();
 }
