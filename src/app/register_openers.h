@@ -3,10 +3,12 @@
 
 #include "backup_openers.h"
 #include "codes_openers.h"
+#include "import_openers.h"
 #include "listing_openers.h"
 #include "maintain_openers.h"
 #include "query_openers.h"
 #include "shell_openers.h"
+#include "stats_openers.h"
 
 inline void RegisterAllOpeners(AppContext& ctx) {
     Shell::RegisterOpeners(ctx);
@@ -16,4 +18,6 @@ inline void RegisterAllOpeners(AppContext& ctx) {
     Codes::RegisterOpeners(ctx);
     Listing::RegisterOpeners(ctx);
     Query::RegisterOpeners(ctx);
+    Stats::RegisterOpeners(ctx);
+    Import::RegisterOpeners(ctx);
 }

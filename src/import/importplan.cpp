@@ -136,7 +136,7 @@ QString Summary::Text(bool wouldBe) const {
     return out;
 }
 
-bool Summary::SaveCsv(const QString& path, QString* error) const {
+bool Summary::SaveCsv(const QString& path, QString* message) const {
     auto field = [](QString t) {
         // A spreadsheet program would take a text that starts like a formula for one.
         if (!t.isEmpty() && QStringLiteral("=+-@").contains(t[0])) t.prepend(QLatin1Char('\''));
@@ -159,13 +159,13 @@ bool Summary::SaveCsv(const QString& path, QString* error) const {
                                .arg(refused)));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path));
+        *message = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path));
         return false;
     }
     f.write("\xEF\xBB\xBF");
     f.write(text.toUtf8());
     if (!f.commit()) {
-        *error = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path));
+        *message = QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;

@@ -93,7 +93,7 @@ struct Summary {
     // The summary as a CSV file (UTF-8 with a byte order mark, for spreadsheet programs): 行号,
     // 成果名称, 结果, 原因; then the code values added. Written under a temporary name and moved into
     // place. False with *error set when it cannot be written.
-    bool SaveCsv(const QString& path, QString* error) const;
+    bool SaveCsv(const QString& path, QString* message) const;
 };
 
 QString OutcomeText(Outcome o);  // 导入 / 替换 / 跳过 / 拒绝

@@ -191,6 +191,12 @@ void MainWindow::BuildToolbar() {
         }
         toolbarActions_ << a;
     }
+    // 信息统计 sits beside 信息查询, before the separator that follows it.
+    StatisticsButton = new QAction(Pictures::StatisticsPicture(), QStringLiteral("信息统计"), Toolbar1);
+    StatisticsButton->setObjectName(QStringLiteral("Toolbar1_Stats"));
+    StatisticsButton->setToolTip(QStringLiteral("信息统计"));
+    Toolbar1->insertAction(toolbarActions_[9], StatisticsButton);
+    connect(StatisticsButton, &QAction::triggered, this, [this] { M_I_Stats->trigger(); });
     Toolbar1->raise();
 }
 
@@ -206,6 +212,7 @@ void MainWindow::BuildMenus() {
     QMenu* sys = menuBar()->addMenu(QStringLiteral("系统维护"));
     item(sys, M_S_User, "M_S_User", "用户信息", Qt::Key_U, [this] { openWindow(Openers::User); });
     item(sys, M_S_Data, "M_S_Data", "数据备份", Qt::Key_B, [this] { openWindow(Openers::Backup); });
+    item(sys, M_S_Import, "M_S_Import", "数据导入", Qt::Key_L, [this] { openWindow(Openers::Import); });
     sys->addSeparator()->setObjectName(QStringLiteral("Line3"));
     item(sys, M_S_Exit, "M_S_Exit", "退出系统", Qt::Key_X, [this] { exitProgram(); });
 
@@ -216,6 +223,7 @@ void MainWindow::BuildMenus() {
     item(query, M_I_Display, "M_I_Display", "信息显示", Qt::Key_D, [this] { openWindow(Openers::Display); });
     item(query, M_I_Sort, "M_I_Sort", "信息排序", Qt::Key_S, [this] { openWindow(Openers::Sort); });
     item(query, M_I_Query, "M_I_Query", "信息查询", Qt::Key_F, [this] { openWindow(Openers::Query); });
+    item(query, M_I_Stats, "M_I_Stats", "信息统计", Qt::Key_T, [this] { openWindow(Openers::Stats); });
 
     QMenu* codes = menuBar()->addMenu(QStringLiteral("信息编码"));
     static const char* const codeNames[5] = {"M_I_B1", "M_I_B2", "M_I_B3", "M_I_B4", "M_I_B5"};

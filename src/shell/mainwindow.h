@@ -50,6 +50,10 @@ class MainWindow : public QMainWindow {
     QAction* M_I_Display = nullptr;
     QAction* M_I_Sort = nullptr;
     QAction* M_I_Query = nullptr;
+    QAction* M_I_Stats = nullptr;   // 信息统计
+    QAction* M_S_Import = nullptr;  // 数据导入
+    // The 信息统计 button beside 信息查询; the numbered positions 1..14 stay as they are.
+    QAction* StatisticsButton = nullptr;
     QAction* M_I_B[5] = {};  // M_I_B1..M_I_B5
     QAction* M_Help_Online = nullptr;
     QAction* M_Help_About = nullptr;

@@ -183,6 +183,24 @@ QIcon ToolPicture(int position) {
     return icon;
 }
 
+QIcon StatisticsPicture() {
+    const auto paint = [](QPainter& p) {
+        p.setPen(Outline(QColor(60, 60, 60), 2));
+        p.drawLine(QPointF(4, 28), QPointF(29, 28));
+        p.drawLine(QPointF(4, 3), QPointF(4, 28));
+        const QColor colors[3] = {QColor(31, 95, 191), QColor(224, 96, 32), QColor(48, 154, 64)};
+        const double heights[3] = {12, 22, 16};
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(colors[i]);
+            p.drawRect(QRectF(7 + i * 7.5, 27 - heights[i], 6, heights[i]));
+        }
+    };
+    QIcon icon;
+    for (int s : {16, 24, 32}) icon.addPixmap(Draw(s, paint));
+    return icon;
+}
+
 QPixmap Background(const QSize& size) {
     QPixmap pm(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
     QPainter p(&pm);

@@ -4,6 +4,7 @@
 #include "appcontext.h"
 #include "catalog.h"
 #include "commandline.h"
+#include "datacontrol.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "fixtures.h"

@@ -41,7 +41,8 @@ struct OpenerRecorder {
         Openers::Clear();
         for (const char* name :
              {Openers::User, Openers::Backup, Openers::Manage, Openers::Display, Openers::Sort,
-              Openers::Query, Openers::Codes, Openers::Help, Openers::AboutVurn, Openers::About}) {
+              Openers::Query, Openers::Stats, Openers::Import, Openers::Codes, Openers::Help, Openers::AboutVurn,
+              Openers::About}) {
             const QString n = QString::fromLatin1(name);
             Openers::Register(n, [this, n](int arg) {
                 calls << QStringLiteral("%1 %2").arg(n).arg(arg);

@@ -33,6 +33,7 @@ class TestMainWindow : public QObject {
     void menuCommands();
     void toolbar_data();
     void toolbar();
+    void statisticsButton();
     void commandsWithoutOrFailingOpeners();
     void exitRunsNoCloseHandling();
     void emblemButtons_data();
@@ -158,6 +159,8 @@ void TestMainWindow::menuCommands_data() {
                               << "用户信息" << QKeySequence("Ctrl+U") << "FrmUser 0";
     QTest::newRow("M_S_Data") << "M_S_Data"
                               << "数据备份" << QKeySequence("Ctrl+B") << "Backup 0";
+    QTest::newRow("M_S_Import") << "M_S_Import"
+                                << "数据导入" << QKeySequence("Ctrl+L") << "FrmImport 0";
     QTest::newRow("M_S_Exit") << "M_S_Exit"
                               << "退出系统" << QKeySequence("Ctrl+X") << "";
     QTest::newRow("M_I_Manage") << "M_I_Manage"
@@ -168,6 +171,8 @@ void TestMainWindow::menuCommands_data() {
                               << "信息排序" << QKeySequence("Ctrl+S") << "FrmSort 0";
     QTest::newRow("M_I_Query") << "M_I_Query"
                                << "信息查询" << QKeySequence("Ctrl+F") << "FrmQuery 0";
+    QTest::newRow("M_I_Stats") << "M_I_Stats"
+                               << "信息统计" << QKeySequence("Ctrl+T") << "FrmStats 0";
     QTest::newRow("M_I_B1") << "M_I_B1"
                             << "项目分类" << QKeySequence("Ctrl+I") << "frmCode 1";
     QTest::newRow("M_I_B2") << "M_I_B2"
@@ -252,6 +257,17 @@ void TestMainWindow::toolbar_data() {
                         << "frmAboutVURN 1";
 }
 
+void TestMainWindow::statisticsButton() {
+    FakePlatform fake;
+    TestDataDir td;
+    OpenerRecorder rec;
+    MainWindow* w = MainWindow::Instance(td.ctx());
+    QCOMPARE(w->StatisticsButton->toolTip(), QStringLiteral("信息统计"));
+    QVERIFY(!w->StatisticsButton->icon().isNull());
+    w->StatisticsButton->trigger();
+    QCOMPARE(rec.calls, QStringList{"FrmStats 0"});
+}
+
 void TestMainWindow::toolbar() {
     QFETCH(int, position);
     QFETCH(QString, tip);
@@ -260,9 +276,11 @@ void TestMainWindow::toolbar() {
     TestDataDir td;
     OpenerRecorder rec;
     MainWindow* w = MainWindow::Instance(td.ctx());
-    QCOMPARE(w->Toolbar1->actions().size(), 14);
+    // The fourteen numbered positions, and the 信息统计 button between 信息查询 (9) and the separator (10).
+    QCOMPARE(w->Toolbar1->actions().size(), 15);
+    QCOMPARE(w->Toolbar1->actions().at(9), w->StatisticsButton);
     QAction* a = w->ToolbarButton(position);
-    QCOMPARE(a, w->Toolbar1->actions().at(position - 1));
+    QCOMPARE(a, w->Toolbar1->actions().at(position <= 9 ? position - 1 : position));
     if (tip.isEmpty()) {
         QVERIFY(a->isSeparator());
         w->clickToolbarButton(position);
