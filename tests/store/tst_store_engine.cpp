@@ -435,6 +435,35 @@ class TestStoreEngine : public QObject {
         QCOMPARE(rows[3][date], QStringLiteral("2003-05-07"));
     }
 
+    // A record's number (its place in stored order) counts the row ids before it from the row id
+    // index, not by reading the records themselves.
+    void recordPositionReadsTheIndex() {
+        QTemporaryDir dir;
+        {
+            auto db = NewDatabase(dir);
+            db->BeginTrans();
+            auto rs = db->OpenRecordset("科研成果");
+            const QString filler(400, QChar(u'文'));
+            for (int i = 0; i < 400; ++i) {
+                rs->AddNew();
+                rs->Fields("成果名称").SetValue(QStringLiteral("成果%1").arg(i));
+                rs->Fields("成果简介").SetValue(filler);
+                rs->Update();
+            }
+            for (int k : {10, 5, 0}) {  // rows 1, 6 and 11 go: ids keep their gaps
+                rs->SetAbsolutePosition(k);
+                rs->Delete();
+            }
+            db->CommitTrans();
+        }
+        auto db = Database::OpenDatabase(Schema::DatabasePath(dir.path()));
+        int now = 0, high = 0;
+        const QList<QPair<qint64, qint64>> cases = {{2, 1}, {5, 4}, {7, 5}, {12, 9}, {400, 397}, {1, 0}, {9999, 397}};
+        for (const auto& [id, position] : cases) QCOMPARE(db->RecordPosition("科研成果", id), position);
+        sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 0);
+        QVERIFY2(now < 15, qPrintable(QString::number(now)));
+    }
+
     void rowTexts() {
         QTemporaryDir dir;
         auto db = NewDatabase(dir);
