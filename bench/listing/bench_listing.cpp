@@ -1,7 +1,9 @@
 // The listing windows on a large table: opening 信息显示 until its first screen is painted, one
 // sort of the whole sortable table, and the spreadsheet report (time and peak memory).
 //
-//   bench_listing [--records N] [--dir DATADIR] [--share S]
+//   bench_listing [--records N] [--dir DATADIR] [--share S] [--only sortquery] [--where CLAUSE]
+// --only sortquery measures just the sortable table over a query's result (open, two sorts) beside
+// the plain SQLite floor of reading the same rows; --where gives the query's clause.
 // Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
 // already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "appcontext.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
@@ -184,13 +187,63 @@ void PrintExport(const char* what, const ExportFigures& x) {
 
 }  // namespace
 
+// The floor of the sortable table over a query: plain SQLite collecting the matching rows and
+// reading every column but the photo, as the table shows them.
+double PlainQueryRowsMs(const QString& dbPath, int* found) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Timer t;
+    const char* sql =
+        "SELECT * FROM \"科研成果\" WHERE \"成果名称\" LIKE '%注水%' AND \"鉴定时间\" >= '2000-01-01' AND "
+        "\"鉴定时间\" < '2001-01-01' ORDER BY rowid";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int n = 0;
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT) (void)sqlite3_column_text(st, c);
+        ++n;
+    }
+    sqlite3_finalize(st);
+    const double ms = t.ms();
+    sqlite3_close(db);
+    *found = n;
+    return ms;
+}
+
+// The sortable table over a query's result: open and shown, then a sort by name and by amount.
+void SortOverQuery(const QString& where, const QString& path) {
+    Ctx().setQueryWhere(where);
+    Timer t;
+    SortableTableWindow* s = SortableTableWindow::Instance(Ctx());
+    s->show();
+    QApplication::processEvents();
+    const double openMs = t.ms(), openCpu = t.cpuMs();
+    MSFlexGrid* g = s->grid;
+    const int rows = g->Rows() - 1;
+    g->SetCol(ColumnOf(g, QStringLiteral("成果名称")));
+    t.restart();
+    s->sortBySelectedColumn(1, 0, 0, 0);
+    QApplication::processEvents();
+    const double sortMs = t.ms(), sortCpu = t.cpuMs();
+    SortableTableWindow::Unload();
+    Ctx().setQueryWhere(QString());
+    int plain = 0;
+    const double floor = PlainQueryRowsMs(path, &plain);
+    std::printf("FrmSort over a query (%d rows): open %8.1f ms (CPU %8.1f ms), sort %8.1f ms (CPU %8.1f ms) | "
+                "floor: plain SQL rows %8.1f ms (%d)  [< 50 ms]\n",
+                rows, openMs, openCpu, sortMs, sortCpu, floor, plain);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int records = 100000;
     double share = 1.0;
-    QString dir;
+    QString dir, only;
+    QString where = QStringLiteral(" 成果名称 Like '*注水*' And 鉴定时间 >= #2000-01-01# And 鉴定时间 < #2001-01-01# ");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--records")
@@ -199,6 +252,10 @@ int main(int argc, char** argv) {
             dir = args[++i];
         else if (args[i] == u"--share")
             share = args[++i].toDouble();
+        else if (args[i] == u"--only")
+            only = args[++i];
+        else if (args[i] == u"--where")
+            where = args[++i];
     }
     QTemporaryDir tmp, reports;
     qputenv("TMPDIR", QFile::encodeName(reports.path()));  // the reports go here
@@ -217,6 +274,11 @@ int main(int argc, char** argv) {
     Ctx().setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     std::printf("file: %s (%.1f MB)\n", qPrintable(QDir::toNativeSeparators(path)),
                 QFileInfo(path).size() / 1048576.0);
+    if (only == u"sortquery") {
+        SortOverQuery(where, path);
+        setPlatform(nullptr);
+        return 0;
+    }
 
     // 信息显示: the first opening reads a cold file; the later ones show the steady figure.
     for (int round = 1; round <= 3; ++round) {
@@ -249,6 +311,7 @@ int main(int argc, char** argv) {
     }
     PrintExport("export from FrmSort (sorted):", Export(s, quiet));
     SortableTableWindow::Unload();
+    SortOverQuery(where, path);
     PrintExport("workbook writer alone:", WriterOnly(records, reports.path()));
     if (!quiet.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(quiet.messages.join(" | ")));
     setPlatform(nullptr);

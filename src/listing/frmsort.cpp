@@ -18,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <limits>
+
 using Listing::Place;
 
 const QString SortableTableWindow::Caption = QStringLiteral("科研成果信息排序");
@@ -126,22 +129,43 @@ SortableTableWindow::~SortableTableWindow() = default;
 void SortableTableWindow::load() {
     Location::Set(ctx_.appTitle() + QStringLiteral("\\信息排序"));
     source->SetDatabaseName(ctx_.databasePath());
-    source->SetRecordSource(Catalog::RecordTable);
-    Listing::OpenSource(source, this);
-    RecordGridLayout(grid, Listing::RecordCount(source), true);
-
     const QString where = ctx_.queryWhere();
     if (where.isEmpty()) {
+        source->SetRecordSource(Catalog::RecordTable);
+        Listing::OpenSource(source, this);
+        RecordGridLayout(grid, Listing::RecordCount(source), true);
         resetRowRecords();
         return;
     }
-    // Only the records that match the query window's condition. A condition the engine rejects
-    // shows its error and leaves an empty table rather than all records under a false title.
-    source->SetRecordSource(QStringLiteral("SELECT * FROM ") + Catalog::RecordTable +
-                            QStringLiteral(" WHERE ") + where);
-    Listing::OpenSource(source, this);
+    // Only the records that match the query window's condition, read straight away: the work
+    // follows the matches, not the table. The column widths still follow the whole table (they are
+    // set when it has any record). A condition the engine rejects shows its error and leaves an
+    // empty table rather than all records under a false title.
+    const QString query = QStringLiteral("SELECT * FROM ") + Catalog::RecordTable + QStringLiteral(" WHERE ") + where;
+    source->SetRecordSource(query);
+    if (Listing::OpenSource(source, this)) {
+        RecordGridLayout(grid, tableRecordCount(), false);
+    } else {
+        // The table's columns, laid out (widths only when it has records), with no record under them.
+        source->SetRecordSource(Catalog::RecordTable);
+        if (Listing::OpenSource(source, this))
+            RecordGridLayout(grid, std::min(1, Listing::RecordCount(source)), false);
+        source->Close();
+        source->SetRecordSource(query);
+    }
     sortOrder = 2;
     resetRowRecords();
+}
+
+// The records of the whole table, counted without reading them (0 when the source is closed).
+int SortableTableWindow::tableRecordCount() const {
+    Recordset* rs = source->recordset();
+    if (!rs) return 0;
+    try {
+        return int(rs->database()->RecordPosition(Catalog::RecordTable, std::numeric_limits<qint64>::max()));
+    } catch (const EngineError&) {
+        return 0;
+    }
 }
 
 void SortableTableWindow::resetRowRecords() {

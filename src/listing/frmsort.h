@@ -61,6 +61,7 @@ class SortableTableWindow : public QWidget {
     // Which record each grid row shows (element r for row r, 1..n): follows the sorts, so that the
     // report can read the records straight from the source.
     void resetRowRecords();
+    int tableRecordCount() const;
     void followSort();
     std::vector<int> rowRecords_;
     ~SortableTableWindow() override;

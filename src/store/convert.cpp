@@ -78,6 +78,16 @@ std::optional<QDate> ParseDate(const QString& text) {
 
 QString FormatDate(const QDate& d) {
     if (!d.isValid()) return QString();
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y >= 0 && y <= 9999) {
+        const char16_t text[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10),
+                                   char16_t(u'0' + y / 10 % 10),   char16_t(u'0' + y % 10),
+                                   u'-',                           char16_t(u'0' + m / 10),
+                                   char16_t(u'0' + m % 10),        u'-',
+                                   char16_t(u'0' + day / 10),      char16_t(u'0' + day % 10)};
+        return QString(reinterpret_cast<const QChar*>(text), 10);
+    }
     return QStringLiteral("%1-%2-%3")
         .arg(d.year(), 4, 10, QLatin1Char('0'))
         .arg(d.month(), 2, 10, QLatin1Char('0'))
@@ -93,6 +103,8 @@ QString StorageDateText(const QDateTime& dt) {
 QString FormatAmount(double v) {
     if (!std::isfinite(v)) return QString();
     if (v == 0) return QStringLiteral("0");
+    // A whole number of at most seven digits is its digits.
+    if (std::fabs(v) < 1e7 && v == std::trunc(v)) return QString::number(qint64(v));
     // Seven significant digits, then written out plainly (no exponent), trailing zeros dropped.
     const QByteArray e = QByteArray::number(std::fabs(v), 'e', 6);  // d.dddddde[+-]xx
     const int ePos = e.indexOf('e');

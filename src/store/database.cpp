@@ -156,7 +156,9 @@ QList<FieldDef> Database::TableFields(const QString& table) const {
 qint64 Database::RecordPosition(const QString& table, qint64 rowId) const {
     if (!TableDefs().contains(table)) ThrowEngineError(EngineErr::NoSuchTable, table);
     Statement st(d->liveConnection(),
-                 QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?1").arg(Dialect::QuoteName(table)));
+                 // "+rowid": counted over the smallest index that holds the row ids (科研成果's row
+                 // id index) rather than by walking the table's own pages, which hold whole records.
+                 QStringLiteral("SELECT count(*) FROM %1 WHERE +rowid <= ?1").arg(Dialect::QuoteName(table)));
     st.bind({rowId});
     return st.step() ? st.int64(0) : 0;
 }

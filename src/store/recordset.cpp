@@ -15,6 +15,34 @@
 
 namespace {
 constexpr int kInChunk = 256;  // ids per "rowid IN (...)" statement
+
+// A column's display text (Convert::DisplayText of its value), made straight from the stored
+// bytes for the common forms: a date stored as yyyy-MM-dd (maybe with a time) shows as its first ten
+// characters, an amount stored as a number by FormatAmount. Other values take the general way.
+QString ReadColumnDisplayText(const FieldDef& f, sqlite3_stmt* st, int c) {
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) return QString();
+    if (f.type == FieldType::Date && type == SQLITE_TEXT) {
+        const auto* b = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        if ((n == 10 || (n == 19 && b[10] == ' ')) && b[4] == '-' && b[7] == '-') {
+            int y = 0, m = 0, d = 0;
+            bool digits = true;
+            for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) digits = digits && b[i] >= '0' && b[i] <= '9';
+            if (digits) {
+                y = (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
+                m = (b[5] - '0') * 10 + (b[6] - '0');
+                d = (b[8] - '0') * 10 + (b[9] - '0');
+                if (y >= 100 && QDate::isValid(y, m, d)) return QString::fromLatin1(b, 10);
+            }
+        }
+    } else if (f.type == FieldType::Single && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+        return Convert::FormatAmount(sqlite3_column_double(st, c));
+    } else if ((f.type == FieldType::Text || f.type == FieldType::Memo) && type == SQLITE_TEXT) {
+        return ColumnText(st, c);
+    }
+    return Convert::DisplayText(ReadColumnValue(f, st, c));
+}
 }  // namespace
 
 struct Recordset::Impl {
@@ -445,7 +473,7 @@ std::vector<QStringList> Recordset::ReadRowTexts(int first, int count) const {
         QStringList& r = out[k];
         for (int c = 0; c < cols; ++c) {
             if (d->fields[c].type == FieldType::Image) continue;
-            r[c] = Convert::DisplayText(ReadColumnValue(d->fields[c], st, c + 1));
+            r[c] = ReadColumnDisplayText(d->fields[c], st, c + 1);
         }
     });
     return out;
@@ -458,23 +486,48 @@ std::vector<QString> Recordset::ReadFieldTexts(int field) const {
     const int n = d->count();
     std::vector<QString> out(n);
     if (n == 0 || f.type == FieldType::Image) return out;
-    // Records by row id, so that one scan in rowid order can hand each row to its position(s).
+    // Records by row id: the rows come in rowid order and each is handed to its position(s).
     std::vector<std::pair<qint64, int>> order(n);
     for (int i = 0; i < n; ++i) order[i] = {d->ids[i], i};
     std::sort(order.begin(), order.end());
-    Statement st(d->connection(),
-                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
-                     .arg(Dialect::QuoteName(f.name), Dialect::QuoteName(d->table)));
-    sqlite3_bind_int64(st.get(), 1, order.front().first);
-    sqlite3_bind_int64(st.get(), 2, order.back().first);
     size_t k = 0;
-    while (k < order.size() && st.step()) {
-        const qint64 id = sqlite3_column_int64(st.get(), 0);
+    auto take = [&](sqlite3_stmt* st) {
+        const qint64 id = sqlite3_column_int64(st, 0);
         while (k < order.size() && order[k].first < id) ++k;
         if (k < order.size() && order[k].first == id) {
-            const QString text = Convert::DisplayText(ReadColumnValue(f, st.get(), 1));
+            const QString text = ReadColumnDisplayText(f, st, 1);
             for (; k < order.size() && order[k].first == id; ++k) out[order[k].second] = text;
         }
+    };
+    const QString column = Dialect::QuoteName(f.name), table = Dialect::QuoteName(d->table);
+    const qint64 lo = order.front().first, hi = order.back().first;
+    // Dense ids: one range scan. Sparse ones (a query's few matches over a large table): the rows
+    // themselves, in batches of ids, so that the work follows the record count, not the id span.
+    if (hi - lo <= 4LL * n + 16) {
+        Statement st(d->connection(),
+                     QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                         .arg(column, table));
+        sqlite3_bind_int64(st.get(), 1, lo);
+        sqlite3_bind_int64(st.get(), 2, hi);
+        while (k < order.size() && st.step()) take(st.get());
+        return out;
+    }
+    // The distinct ids in ascending order, kInChunk per statement (the last batch repeats its last
+    // id to fill the statement's places).
+    std::vector<qint64> distinct;
+    distinct.reserve(order.size());
+    for (const auto& o : order)
+        if (distinct.empty() || distinct.back() != o.first) distinct.push_back(o.first);
+    QStringList marks;
+    for (int i = 1; i <= kInChunk; ++i) marks << QStringLiteral("?%1").arg(i);
+    Statement st(d->connection(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
+                                      .arg(column, table, marks.join(u',')));
+    const int m = int(distinct.size());
+    for (int start = 0; start < m; start += kInChunk) {
+        for (int j = 0; j < kInChunk; ++j)
+            sqlite3_bind_int64(st.get(), j + 1, distinct[size_t(std::min(start + j, m - 1))]);
+        while (st.step()) take(st.get());
+        sqlite3_reset(st.get());
     }
     return out;
 }

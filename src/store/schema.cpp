@@ -13,6 +13,7 @@ namespace Schema {
 
 const QString FileName = QStringLiteral("VURN.MDB");
 const QString RecordIdIndex = QStringLiteral("科研成果_行号");
+const QString NameIndex = QStringLiteral("科研成果_成果名称");
 
 namespace {
 
@@ -76,14 +77,22 @@ QString CreateRecordIdIndex() {
         .arg(Dialect::QuoteName(RecordIdIndex), Dialect::QuoteName(RecordTable));
 }
 
-bool HasRecordIdIndex(const std::shared_ptr<Database>& db) {
+// The name index: the dialect compares text without regard to Latin letter case (COLLATE NOCASE),
+// so the index has that collation too, or SQLite could not use it for 成果名称 = '…'.
+QString CreateNameIndex() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3 COLLATE NOCASE)")
+        .arg(Dialect::QuoteName(NameIndex), Dialect::QuoteName(RecordTable),
+             Dialect::QuoteName(Catalog::NameColumn));
+}
+
+bool HasIndex(const std::shared_ptr<Database>& db, const QString& index) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db->handle(), "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1", -1,
                            &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return true;  // unreadable: leave the file alone
     }
-    const QByteArray name = RecordIdIndex.toUtf8();
+    const QByteArray name = index.toUtf8();
     sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
@@ -151,6 +160,7 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     for (Catalog::CodeTable t : Catalog::MenuOrder()) changes.run(Catalog::CreateCodeTable(t));
     changes.run(Catalog::CreateUserTable());
     changes.runNative(CreateRecordIdIndex());
+    changes.runNative(CreateNameIndex());
     // New files carry the schema version, so that a restore can tell a newer register from ours.
     changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
     AppendUserRow(db);
@@ -190,7 +200,9 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<En
         for (const Catalog::ColumnDef& c : Catalog::RecordColumns())
             if (!cols.contains(c.name)) changes.run(Catalog::AddRecordColumn(c));
         // Files made before the index existed gain it here (once: building it reads the table).
-        if (!HasRecordIdIndex(db)) changes.runNative(CreateRecordIdIndex());
+        if (!HasIndex(db, RecordIdIndex)) changes.runNative(CreateRecordIdIndex());
+        // Likewise the index that answers the duplicate-name check on save.
+        if (!HasIndex(db, NameIndex)) changes.runNative(CreateNameIndex());
     }
 
     for (Catalog::CodeTable t : Catalog::MenuOrder()) {

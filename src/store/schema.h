@@ -21,13 +21,18 @@ QString DatabasePath(const QString& dataDir);
 // depends on no column, holds nothing but the row ids and keeps them in rowid order.
 extern const QString RecordIdIndex;
 
-// Creates dataDir/VURN.MDB with the seven tables, the row id index and the first 用户信息 row, running the
+// The name of the index over 科研成果's 成果名称, in the dialect's case-blind collation: it answers
+// "成果名称 = '…'" (the duplicate-name check on save) without reading the table.
+extern const QString NameIndex;
+
+// Creates dataDir/VURN.MDB with the seven tables, the row id and name indexes and the first 用户信息 row, running the
 // schema's statement texts through the dialect. Every step that fails is skipped. Returns the new database
 // (null when the file could not be created).
 std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir);
 
 // Makes sure dataDir/VURN.MDB exists and carries the whole schema: creates a missing file, adds
-// missing tables and columns with the upgrade statements, and the row id index when it is missing.
+// missing tables and columns with the upgrade statements, and the row id and name indexes when
+// they are missing.
 // Every statement's failure is skipped.
 // Never writes over a file it cannot read. Returns the opened database, or null when it cannot be
 // opened.

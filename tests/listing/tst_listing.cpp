@@ -363,6 +363,10 @@ void TestListing::queryWhere() {
     QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("序号"));
     if (!names.isEmpty()) QCOMPARE(columnTexts(g, columnOf(g, "成果名称")), names);
     QCOMPARE(columnTexts(g, 0), numbers(names.size()));
+    // The table has records, so its column widths and alignment are set whatever the condition finds.
+    QCOMPARE(g->Cols(), 1 + int(Catalog::RecordColumns().size()));
+    for (int c = 0; c < 13; ++c) QCOMPARE(g->ColWidth(c), RecordGridColumnWidth(c, g->Width()));
+    for (int c = 0; c < g->Cols(); ++c) QCOMPARE(g->ColAlignment(c), 3);
     QCOMPARE(fake.messages.size(), messages);
     if (messages) {
         QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);

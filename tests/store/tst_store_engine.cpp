@@ -76,6 +76,8 @@ class TestStoreEngine : public QObject {
                                << "";
         QTest::newRow("bad time") << "2003-05-07 25:00"
                                   << "";
+        QTest::newRow("three-digit year") << "0100-02-03"
+                                          << "0100-02-03";
     }
     void parseAndFormat() {
         QFETCH(QString, text);
@@ -96,6 +98,10 @@ class TestStoreEngine : public QObject {
         QTest::newRow("large, no exponent") << 1e10 << "10000000000";
         QTest::newRow("small, no exponent") << 0.000123 << "0.000123";
         QTest::newRow("seven digits") << double(1234567.8f) << "1234568";
+        QTest::newRow("whole, seven digits") << 9999999.0 << "9999999";
+        QTest::newRow("whole, negative") << -1200.0 << "-1200";
+        QTest::newRow("whole, eight digits rounded") << 12345678.0 << "12345680";
+        QTest::newRow("whole, ten million") << 1e7 << "10000000";
     }
     void amounts() {
         QFETCH(double, value);
@@ -339,6 +345,123 @@ class TestStoreEngine : public QObject {
         rs->MoveFirst();
         QCOMPARE(rs->Fields("成果照片").Value().toByteArray(), photo);
         QVERIFY2(pagesRead() - before >= 45, "the counter sees a picture's pages");
+    }
+
+    // A field's texts for every record equal what moving over the records reads, whether the
+    // records are every row, a dense run or a few scattered ones (more than one batch of ids); and a
+    // few scattered records read few pages, however far apart their ids lie.
+    void fieldTexts_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("count");
+        QTest::newRow("all") << "True" << 3000;
+        QTest::newRow("dense run") << "奖金总额 >= 100 AND 奖金总额 < 400" << 300;
+        QTest::newRow("two ends, two batches") << "奖金总额 < 10 OR 奖金总额 > 2700" << 309;
+        QTest::newRow("three far apart") << "奖金总额 = 1 OR 奖金总额 = 1500 OR 奖金总额 = 2999" << 3;
+        QTest::newRow("none") << "奖金总额 < 0" << 0;
+    }
+    void fieldTexts() {
+        QFETCH(QString, where);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        {
+            auto db = NewDatabase(dir);
+            db->BeginTrans();
+            auto rs = db->OpenRecordset("科研成果");
+            const QString filler(400, QChar(u'文'));  // about 1.2 KB a row: a few rows a page
+            for (int i = 0; i < 3000; ++i) {
+                rs->AddNew();
+                rs->Fields("成果名称").SetValue(QStringLiteral("成果%1").arg(i));
+                rs->Fields("奖金总额").SetValue(i);
+                rs->Fields("获奖时间").SetValue(QStringLiteral("2003-%1-%2").arg(1 + i % 12).arg(1 + i % 28));
+                rs->Fields("成果简介").SetValue(filler);
+                rs->Update();
+            }
+            db->CommitTrans();
+        }
+        auto db = Database::OpenDatabase(Schema::DatabasePath(dir.path()));
+        auto rs = db->OpenRecordset("SELECT * FROM 科研成果 WHERE " + where);
+        QCOMPARE(rs->RecordCount(), count);
+        auto pagesRead = [&] {
+            int now = 0, high = 0;
+            sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 0);
+            return now;
+        };
+        const int before = pagesRead();
+        const std::vector<QString> dates = rs->ReadFieldTexts(rs->FieldIndex("获奖时间"));
+        if (count == 3) QVERIFY2(pagesRead() - before < 20, qPrintable(QString::number(pagesRead() - before)));
+        const std::vector<QString> names = rs->ReadFieldTexts(rs->FieldIndex("成果名称"));
+        QCOMPARE(int(names.size()), count);
+        QCOMPARE(int(dates.size()), count);
+        for (int i = 0; i < count; ++i) {
+            rs->SetAbsolutePosition(i);
+            QCOMPARE(names[size_t(i)], Convert::DisplayText(rs->Fields("成果名称").Value()));
+            QCOMPARE(dates[size_t(i)], Convert::DisplayText(rs->Fields("获奖时间").Value()));
+        }
+    }
+
+    // The grids' and reports' texts of whatever a file holds in date and amount columns equal the
+    // display text of the value a record shows.
+    void displayTextsOfStoredForms() {
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        const QStringList dates = {"'2003-05-07'", "'2003-05-07 10:30:00'", "'2003-05-07 99:99:99'", "'2003-5-7'",
+                                   "'2003/05/07'", "'2003-02-30'", "'0099-01-01'", "'0100-01-01'", "'abc'",
+                                   "''", "'2003-05-07x'", "20030507", "1.5", "X'00'", "NULL"};
+        const QStringList amounts = {"1500", "12.5", "-3.25", "1e10", "0.000123", "1234567.8", "'12.5'",
+                                     "'abc'", "NULL", "0", "-0.0", "9999999", "12345678"};
+        const int n = int(std::max(dates.size(), amounts.size()));
+        for (int i = 0; i < n; ++i) {
+            const QString sql = QStringLiteral("INSERT INTO 科研成果(成果名称, 获奖时间, 奖金总额) VALUES ('r%1', %2, %3)")
+                                    .arg(i)
+                                    .arg(dates.value(i, "NULL"), amounts.value(i, "NULL"));
+            QCOMPARE(sqlite3_exec(db->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        auto rs = db->OpenRecordset("科研成果");
+        const int date = rs->FieldIndex("获奖时间"), amount = rs->FieldIndex("奖金总额");
+        const auto rows = rs->ReadRowTexts(0, n);
+        const auto dateTexts = rs->ReadFieldTexts(date), amountTexts = rs->ReadFieldTexts(amount);
+        QCOMPARE(int(rows.size()), n);
+        for (int i = 0; i < n; ++i) {
+            rs->SetAbsolutePosition(i);
+            const QString d = Convert::DisplayText(rs->Fields(date).Value());
+            const QString a = Convert::DisplayText(rs->Fields(amount).Value());
+            QCOMPARE(rows[size_t(i)][date], d);
+            QCOMPARE(dateTexts[size_t(i)], d);
+            QCOMPARE(rows[size_t(i)][amount], a);
+            QCOMPARE(amountTexts[size_t(i)], a);
+        }
+        QCOMPARE(rows[0][date], QStringLiteral("2003-05-07"));
+        QCOMPARE(rows[1][date], QStringLiteral("2003-05-07"));
+        QCOMPARE(rows[3][date], QStringLiteral("2003-05-07"));
+    }
+
+    // A record's number (its place in stored order) counts the row ids before it from the row id
+    // index, not by reading the records themselves.
+    void recordPositionReadsTheIndex() {
+        QTemporaryDir dir;
+        {
+            auto db = NewDatabase(dir);
+            db->BeginTrans();
+            auto rs = db->OpenRecordset("科研成果");
+            const QString filler(400, QChar(u'文'));
+            for (int i = 0; i < 400; ++i) {
+                rs->AddNew();
+                rs->Fields("成果名称").SetValue(QStringLiteral("成果%1").arg(i));
+                rs->Fields("成果简介").SetValue(filler);
+                rs->Update();
+            }
+            for (int k : {10, 5, 0}) {  // rows 1, 6 and 11 go: ids keep their gaps
+                rs->SetAbsolutePosition(k);
+                rs->Delete();
+            }
+            db->CommitTrans();
+        }
+        auto db = Database::OpenDatabase(Schema::DatabasePath(dir.path()));
+        int now = 0, high = 0;
+        const QList<QPair<qint64, qint64>> cases = {{2, 1}, {5, 4}, {7, 5}, {12, 9}, {400, 397}, {1, 0}, {9999, 397}};
+        for (const auto& [id, position] : cases) QCOMPARE(db->RecordPosition("科研成果", id), position);
+        sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 0);
+        QVERIFY2(now < 15, qPrintable(QString::number(now)));
     }
 
     void rowTexts() {

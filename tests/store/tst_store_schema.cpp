@@ -250,6 +250,39 @@ class TestStoreSchema : public QObject {
         QCOMPARE(FileBytes(file), once);
     }
 
+    // The duplicate-name check reads the name index, in new files and in older ones after the
+    // check; the index must not change what the comparison finds (Latin case folded, as a scan).
+    void nameCheckUsesNameIndex() {
+        QTemporaryDir dir;
+        const QString file = Schema::DatabasePath(dir.path());
+        const QString check = "SELECT * FROM 科研成果 WHERE 成果名称 = 'Abc成果'";
+        const QString viaIndex = "INDEX " + Schema::NameIndex;
+        QVERIFY2(IdPlan(Schema::CreateNewDatabase(dir.path()), check).contains(viaIndex), "new file");
+        RawExec(file, {"DROP INDEX " + Schema::NameIndex,
+                       "INSERT INTO 科研成果(rowid, 成果名称) VALUES (1,'abc成果'),(2,'Abc成果 '),(3,'ABC成果'),"
+                       "(4,'Ábc成果'),(5,'Abc成果'),(6,'其它')"});
+        auto found = [&](const std::shared_ptr<Database>& db) {
+            auto rs = db->OpenRecordset(check);
+            QList<qint64> ids;
+            for (int i = 0; i < rs->RecordCount(); ++i) ids << rs->RowId(i);
+            return ids;
+        };
+        QList<qint64> scanned;
+        {
+            const auto old = Database::OpenDatabase(file);
+            QVERIFY(!IdPlan(old, check).contains(viaIndex));
+            scanned = found(old);
+        }
+        QCOMPARE(scanned, QList<qint64>({1, 3, 5}));
+        const auto db = Schema::CheckDatabase(dir.path());
+        QVERIFY(db);
+        QVERIFY2(IdPlan(db, check).contains(viaIndex), qPrintable(IdPlan(db, check)));
+        QCOMPARE(found(db), scanned);
+        const QByteArray once = FileBytes(file);
+        QVERIFY(Schema::CheckDatabase(dir.path()));
+        QCOMPARE(FileBytes(file), once);
+    }
+
     void unreadableFileIsLeftAlone_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("error");
