@@ -515,9 +515,22 @@ void TestListing::spreadsheetWorkedCase() {
                              QStringLiteral("制表人：科技办"));
     QCOMPARE(cell("B3")["size"].toDouble(), 8.0);
 
-    // Every grid cell lands at (row + 4, column + 1) as text; column 0 holds the row numbers and
-    // 成果简介 (grid column 13, sheet column N) stays empty.
+    // Printed: one page wide, rows 1..4 on every page, the pages numbered in the footer.
+    QVERIFY(book["fitToPage"].toBool());
+    QCOMPARE(book["fitToWidth"].toInt(1), 1);  // absent means 1
+    QCOMPARE(book["fitToHeight"].toInt(), 0);
+    QCOMPARE(book["printTitleRows"].toString(), QStringLiteral("$1:$4"));
+    QCOMPARE(book["footer"].toString(), QStringLiteral("第 &P 页 共 &N 页"));
+
+    // Every grid cell lands at (row + 4, column + 1) showing the grid's text; column 0 holds the
+    // row numbers and 成果简介 (grid column 13, sheet column N) stays empty.
     const int cols = g->Cols();
+    auto kindOf = [&](int c) {
+        const QString h = g->TextMatrix(0, c);
+        if (h == QStringLiteral("奖金总额")) return 'n';
+        if (h.endsWith(QStringLiteral("时间"))) return 'd';
+        return 's';
+    };
     QCOMPARE(cols, 15);
     QCOMPARE(g->TextMatrix(0, 13), QStringLiteral("成果简介"));
     for (int r = 0; r <= 3; ++r) {
@@ -526,7 +539,8 @@ void TestListing::spreadsheetWorkedCase() {
             QString expected = c == 13 ? QString() : g->TextMatrix(r, c);
             if (c == 0) expected = r == 0 ? QStringLiteral("序号") : QString::number(r);
             QCOMPARE(text(ref), expected);
-            if (!expected.isEmpty()) QCOMPARE(cell(ref)["t"].toString(), QStringLiteral("s"));
+            // Amounts are numbers and dates are dates, showing the grid's text; all else is text.
+            if (!expected.isEmpty()) QCOMPARE(cell(ref)["t"].toString(), QString(r == 0 ? 's' : kindOf(c)));
             // Fonts: 黑体 bold on the header row, size 8 everywhere.
             if (cells.contains(ref)) {
                 QCOMPARE(cell(ref)["size"].toDouble(), 8.0);
