@@ -3,5 +3,9 @@
 
 #include "backup_openers.h"
 #include "commandline.h"
+#include "query_commands.h"
 
-inline void RegisterAllCommands() { Backup::RegisterCommands(); }
+inline void RegisterAllCommands() {
+    Backup::RegisterCommands();
+    Query::RegisterCommands();
+}
