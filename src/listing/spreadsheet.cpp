@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "datacontrol.h"
 #include "engine.h"
+#include "gridprint.h"
 #include "listing_common.h"
 #include "msflexgrid.h"
 #include "platform.h"
@@ -485,9 +486,13 @@ QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* 
         return {};
     }
     if (!platform().OpenDocument(path)) {
-        MsgBox(QStringLiteral("没有找到打开电子表格文件的程序。\n报表已保存为：%1")
-                   .arg(QDir::toNativeSeparators(path)),
-               MsgIcon::Critical, caption, owner);
+        // No spreadsheet application: say where the file is and offer the program's own preview.
+        const MsgAnswer a = platform().MsgBox(
+            QStringLiteral("没有找到打开电子表格文件的程序。\n报表已保存为：%1\n\n是否在本程序中打印预览？"
+                           "（预览中可以打印，或打印到PDF文件）")
+                .arg(QDir::toNativeSeparators(path)),
+            MsgButtons::YesNo, MsgIcon::Critical, caption, owner);
+        if (a == MsgAnswer::Yes) GridPrint::Preview(ctx, grid, owner);
     }
     return path;
 }

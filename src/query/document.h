@@ -44,3 +44,5 @@ QString NewDocumentPath(const QString& name);
 // The query window's 单项输出: the award sheet of the record selected in its grid, opened with the
 // desktop's word processor. An empty result set shows "没有可输出的记录！" and creates nothing.
 void WriteRecordDocument(QueryWindow* form);
+// The same sheet in the program's print preview (printable, or printed to a PDF file).
+void PreviewRecordDocument(QueryWindow* form);
