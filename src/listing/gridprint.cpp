@@ -36,8 +36,8 @@ bool Paint(QPagedPaintDevice* device, AppContext& ctx, MSFlexGrid* grid, QWidget
     PrintOut::Table t = TableOf(ctx, grid);
     std::unique_ptr<QProgressDialog> progress;
     if (t.rows > 2000) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在准备打印……"), QStringLiteral("取消"), 0,
-                                                     2 * t.rows, owner);
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在准备打印……"), QStringLiteral("取消"),
+                                                     0, 2 * t.rows, owner);
         progress->setWindowTitle(owner ? owner->windowTitle() : QString());
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(500);
@@ -55,8 +55,9 @@ void Preview(AppContext& ctx, MSFlexGrid* grid, QWidget* owner) {
         MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, caption, owner);
         return;
     }
-    PrintOut::Preview(Spreadsheet::ReportTitle(ctx.appTitle()),
-                      [&ctx, grid, owner](QPagedPaintDevice* d) { return Paint(d, ctx, grid, owner); }, owner);
+    PrintOut::Preview(
+        Spreadsheet::ReportTitle(ctx.appTitle()),
+        [&ctx, grid, owner](QPagedPaintDevice* d) { return Paint(d, ctx, grid, owner); }, owner);
 }
 
 void AddPreviewAction(QWidget* window, QPushButton* button, const std::function<void()>& preview) {

@@ -63,7 +63,8 @@ double RowHeight(const Layout& l, const QFontMetricsF& fm, const Table& t, int r
         if (text.isEmpty()) continue;
         const double inner = l.widths[size_t(c)] - 2 * l.pad;
         if (fm.horizontalAdvance(text) <= inner && !text.contains(u'\n')) continue;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, inner, line * 1000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+        const QRectF r =
+            fm.boundingRect(QRectF(0, 0, inner, line * 1000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
         lines = std::max(lines, std::min(kMaxCellLines, int(std::ceil(r.height() / line - 0.01))));
     }
     return lines * line + 2 * l.pad;
@@ -105,10 +106,12 @@ char16_t IdeographOf(char16_t radical) {
                 if (ig.size() != ideographs.size() || rg.size() != radicals.size()) continue;
                 QHash<quint32, char16_t> byGlyph;
                 for (qsizetype i = 0; i < ig.size(); ++i)
-                    if (ig[i] != 0 && !byGlyph.contains(ig[i])) byGlyph.insert(ig[i], ideographs[i].unicode());
+                    if (ig[i] != 0 && !byGlyph.contains(ig[i]))
+                        byGlyph.insert(ig[i], ideographs[i].unicode());
                 for (qsizetype i = 0; i < rg.size(); ++i) {
                     const char16_t u = radicals[i].unicode();
-                    if (rg[i] != 0 && !t.contains(u) && byGlyph.contains(rg[i])) t.insert(u, byGlyph.value(rg[i]));
+                    if (rg[i] != 0 && !t.contains(u) && byGlyph.contains(rg[i]))
+                        t.insert(u, byGlyph.value(rg[i]));
                 }
             }
         }
@@ -163,8 +166,8 @@ bool MendToUnicode(QFile& file) {
 }  // namespace
 
 bool PaintTable(QPagedPaintDevice* device, const Table& t) {
-    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 10),
-                                      QPageLayout::Millimeter));
+    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(12, 12, 12, 10), QPageLayout::Millimeter));
     QPainter p;
     if (!p.begin(device)) return false;
     const double dpi = device->logicalDpiX();
@@ -315,10 +318,11 @@ void Preview(const QString& title, const Painter& paint, QWidget* parent) {
 
 void SetPreviewHook(PreviewHook h) { hook() = std::move(h); }
 
-bool OfferPreview(const QString& savedPath, const QString& caption, const QString& title, const Painter& paint,
-                  QWidget* parent) {
+bool OfferPreview(const QString& savedPath, const QString& caption, const QString& title,
+                  const Painter& paint, QWidget* parent) {
     const MsgAnswer a = platform().MsgBox(
-        QStringLiteral("没有找到打开该文件的程序。\n报表已保存为：%1\n\n是否在程序中打印预览（可打印或输出为PDF文件）？")
+        QStringLiteral(
+            "没有找到打开该文件的程序。\n报表已保存为：%1\n\n是否在程序中打印预览（可打印或输出为PDF文件）？")
             .arg(QDir::toNativeSeparators(savedPath)),
         MsgButtons::YesNo, MsgIcon::Question, caption, parent);
     if (a != MsgAnswer::Yes) return false;

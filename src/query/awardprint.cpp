@@ -37,8 +37,8 @@ QImage ReadPicture(const QByteArray& bytes) {
 
 bool Paint(QPagedPaintDevice* device, const AwardSheet& s) {
     // The .docx sheet's page: A4 with 60 pt margins.
-    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(60, 60, 60, 60),
-                                      QPageLayout::Point));
+    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(60, 60, 60, 60), QPageLayout::Point));
     QPainter p;
     if (!p.begin(device)) return false;
     const double pt = device->logicalDpiY() / 72.0;
@@ -108,8 +108,8 @@ bool Paint(QPagedPaintDevice* device, const AwardSheet& s) {
         p.setFont(line);
         p.save();
         p.setClipRect(r);
-        p.drawText(r.adjusted(pad, pad / 2, -pad, -pad / 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap |
-                                                                 Qt::TextWrapAnywhere, s.summary);
+        p.drawText(r.adjusted(pad, pad / 2, -pad, -pad / 2),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, s.summary);
         p.restore();
         y += r.height();
     }

@@ -96,7 +96,8 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
     const QString file = args[0];
     const QString ext = QFileInfo(file).suffix().toLower();
     if (ext != QStringLiteral("xlsx") && ext != QStringLiteral("pdf") && ext != QStringLiteral("csv"))
-        return UsageError(io, ExportUsage, QStringLiteral("文件的扩展名应为 .xlsx、.pdf 或 .csv：%1").arg(file));
+        return UsageError(io, ExportUsage,
+                          QStringLiteral("文件的扩展名应为 .xlsx、.pdf 或 .csv：%1").arg(file));
     if (!FolderWritable(file)) return Refuse(io, QStringLiteral("无法写入文件：%1").arg(Shown(file)));
     const QString clause = wheres.value(0).trimmed();
 
@@ -105,12 +106,15 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
     QList<FieldDef> defs;
     int n = 0;
     try {
-        rs = ctx.db()->OpenRecordset(clause.isEmpty() ? Catalog::RecordTable : QStringLiteral("SELECT * FROM %1 WHERE %2").arg(Catalog::RecordTable, clause));
+        rs = ctx.db()->OpenRecordset(
+            clause.isEmpty() ? Catalog::RecordTable
+                             : QStringLiteral("SELECT * FROM %1 WHERE %2").arg(Catalog::RecordTable, clause));
         defs = rs->FieldDefs();
         n = rs->RecordCount();
     } catch (const EngineError& e) {
-        return Refuse(io, clause.isEmpty() ? EngineErrorMessage(e)
-                                           : QStringLiteral("查询条件有误：%1\n%2").arg(clause, EngineErrorMessage(e)));
+        return Refuse(io, clause.isEmpty()
+                              ? EngineErrorMessage(e)
+                              : QStringLiteral("查询条件有误：%1\n%2").arg(clause, EngineErrorMessage(e)));
     }
     RowTexts rows(rs.get());
     const QDateTime now = QDateTime::currentDateTime();
@@ -125,7 +129,8 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
             sheet.fieldCount = int(defs.size());
             sheet.kinds.assign(size_t(sheet.cols), Spreadsheet::CellKind::Text);
             for (int f = 0; f < defs.size(); ++f) {
-                if (defs[f].type == FieldType::Single) sheet.kinds[size_t(f) + 1] = Spreadsheet::CellKind::Number;
+                if (defs[f].type == FieldType::Single)
+                    sheet.kinds[size_t(f) + 1] = Spreadsheet::CellKind::Number;
                 if (defs[f].type == FieldType::Date) sheet.kinds[size_t(f) + 1] = Spreadsheet::CellKind::Date;
             }
             sheet.text = [&](int r, int c) { return r == 0 ? defs[c - 1].name : rows.text(r - 1, c - 1); };
@@ -133,7 +138,8 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
             sheet.infoLine = info;
             // Written beside the target under a name of its own, then moved over it.
             QString error;
-            const QString written = Spreadsheet::WriteWorkbook(sheet, QFileInfo(file).absolutePath(), now, &error);
+            const QString written =
+                Spreadsheet::WriteWorkbook(sheet, QFileInfo(file).absolutePath(), now, &error);
             if (written.isEmpty()) return Refuse(io, error);
             if (!MoveInto(written, file)) {
                 QFile::remove(written);
@@ -141,7 +147,8 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
             }
         } else if (ext == QStringLiteral("csv")) {
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly)) return Refuse(io, QStringLiteral("无法写入文件：%1").arg(Shown(file)));
+            if (!out.open(QIODevice::WriteOnly))
+                return Refuse(io, QStringLiteral("无法写入文件：%1").arg(Shown(file)));
             QList<int> fields;
             for (int f = 0; f < defs.size(); ++f)
                 if (defs[f].type != FieldType::Image) fields << f;
@@ -168,10 +175,13 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
             table.headers << QStringLiteral("序号");
             for (int f : fields) table.headers << defs[f].name;
             table.rows = n;
-            table.text = [&](int r, int c) { return c == 0 ? QString::number(r) : rows.text(r - 1, fields[c - 1]); };
+            table.text = [&](int r, int c) {
+                return c == 0 ? QString::number(r) : rows.text(r - 1, fields[c - 1]);
+            };
             QString error;
-            if (!PrintOut::WritePdf(file, title, [&](QPagedPaintDevice* d) { return PrintOut::PaintTable(d, table); },
-                                    &error))
+            if (!PrintOut::WritePdf(
+                    file, title, [&](QPagedPaintDevice* d) { return PrintOut::PaintTable(d, table); },
+                    &error))
                 return Refuse(io, error);
         }
     } catch (const EngineError& e) {
@@ -221,8 +231,9 @@ int RunAwardSheet(AppContext& ctx, QStringList args, CommandLine::Io& io) {
 
     QString error;
     if (ext == QStringLiteral("pdf")) {
-        if (!PrintOut::WritePdf(file, sheet.name + QStringLiteral("获奖情况表"),
-                                [&](QPagedPaintDevice* d) { return AwardPrint::Paint(d, sheet); }, &error))
+        if (!PrintOut::WritePdf(
+                file, sheet.name + QStringLiteral("获奖情况表"),
+                [&](QPagedPaintDevice* d) { return AwardPrint::Paint(d, sheet); }, &error))
             return Refuse(io, error);
     } else {
         // Written complete under a name of its own in the target's folder, then moved over it.
@@ -230,8 +241,7 @@ int RunAwardSheet(AppContext& ctx, QStringList args, CommandLine::Io& io) {
         const QString written = work.filePath(QStringLiteral("sheet.docx"));
         if (!work.isValid() || !AwardDocument::Write(sheet, written, &error))
             return Refuse(io, error.isEmpty() ? QStringLiteral("无法写入文件：%1").arg(Shown(file)) : error);
-        if (!MoveInto(written, file))
-            return Refuse(io, QStringLiteral("无法写入文件：%1").arg(Shown(file)));
+        if (!MoveInto(written, file)) return Refuse(io, QStringLiteral("无法写入文件：%1").arg(Shown(file)));
     }
     io.out << QStringLiteral("已输出第 %1 条记录的获奖情况表：%2\n").arg(number).arg(Shown(file));
     return CommandLine::Done;

@@ -99,9 +99,10 @@ void TestQueryCommands::exportFormats() {
     const QString xlsx = out.filePath("一等奖.xlsx");
     Result r = Run(data, {"export", xlsx, "--where", "奖励等级 = '一等奖'"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    const QJsonObject book = QJsonDocument::fromJson(
-                                 Tool("/usr/bin/python3", {TestSourceDir() + "/../listing/read_xlsx.py", xlsx}).toUtf8())
-                                 .object();
+    const QJsonObject book =
+        QJsonDocument::fromJson(
+            Tool("/usr/bin/python3", {TestSourceDir() + "/../listing/read_xlsx.py", xlsx}).toUtf8())
+            .object();
     const QJsonObject cells = book["cells"].toObject();
     QCOMPARE(cells["B5"].toObject()["v"].toString(), QString("日常目测管理"));
     QCOMPARE(cells["B6"].toObject()["v"].toString(), QString("注水工艺"));
@@ -155,26 +156,30 @@ void TestQueryCommands::awardSheet() {
     const QString docx = out.filePath("sheet.docx");
     QCOMPARE(Run(data, {"award-sheet", docx, "--record=1"}).code, 0);
     QVERIFY(QFileInfo(docx).size() > 1000);
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    QCOMPARE(
+        QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 void TestQueryCommands::refused_data() {
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("bad clause") << QStringList{"export", "@/a.xlsx", "--where", "奖励等级 = "} << 1 << "查询条件有误";
+    QTest::newRow("bad clause") << QStringList{"export", "@/a.xlsx", "--where", "奖励等级 = "} << 1
+                                << "查询条件有误";
     QTest::newRow("clause with a statement")
         << QStringList{"export", "@/a.csv", "--where", "1=1; DROP TABLE 科研成果"} << 1 << "查询条件有误";
-    QTest::newRow("record 0") << QStringList{"award-sheet", "@/a.docx", "--record", "0"} << 1 << "没有第 0 条记录";
-    QTest::newRow("record past the end") << QStringList{"award-sheet", "@/a.pdf", "--record", "4"} << 1
-                                         << "没有第 4 条记录（共 3 条记录）";
-    QTest::newRow("unwritable file") << QStringList{"export", "@/no/such/folder/a.pdf"} << 1 << "无法写入文件";
+    QTest::newRow("record 0") << QStringList{"award-sheet", "@/a.docx", "--record", "0"} << 1
+                              << "没有第 0 条记录";
+    QTest::newRow("record past the end")
+        << QStringList{"award-sheet", "@/a.pdf", "--record", "4"} << 1 << "没有第 4 条记录（共 3 条记录）";
+    QTest::newRow("unwritable file") << QStringList{"export", "@/no/such/folder/a.pdf"} << 1
+                                     << "无法写入文件";
     QTest::newRow("file is a folder") << QStringList{"award-sheet", "@/", "--record", "1"} << 2 << "用法";
     QTest::newRow("unknown kind") << QStringList{"export", "@/a.txt"} << 2 << ".xlsx、.pdf 或 .csv";
     QTest::newRow("no file") << QStringList{"export"} << 2 << "用法";
     QTest::newRow("where without clause") << QStringList{"export", "@/a.pdf", "--where"} << 2 << "用法";
-    QTest::newRow("record not a number") << QStringList{"award-sheet", "@/a.pdf", "--record", "x"} << 2
-                                         << "记录序号应为整数";
+    QTest::newRow("record not a number")
+        << QStringList{"award-sheet", "@/a.pdf", "--record", "x"} << 2 << "记录序号应为整数";
     QTest::newRow("no record") << QStringList{"award-sheet", "@/a.pdf"} << 2 << "用法";
 }
 
@@ -190,7 +195,8 @@ void TestQueryCommands::refused() {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
-    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     QCOMPARE(data.count("科研成果"), 3);  // the register is untouched
 }
 
