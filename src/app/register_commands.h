@@ -4,10 +4,12 @@
 #include "backup_openers.h"
 #include "commandline.h"
 #include "import_commands.h"
+#include "query_commands.h"
 #include "stats_commands.h"
 
 inline void RegisterAllCommands() {
     Backup::RegisterCommands();
     Import::RegisterCommands();
+    Query::RegisterCommands();
     Stats::RegisterCommands();
 }

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "datacontrol.h"
 #include "engine.h"
+#include "gridprint.h"
 #include "listing_common.h"
 #include "msflexgrid.h"
 #include "openers.h"
@@ -122,6 +123,8 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     connect(grid, &MSFlexGrid::MouseUp, this, &SortableTableWindow::sortBySelectedColumn);
     connect(printButton, &QPushButton::clicked, this, &SortableTableWindow::exportToSpreadsheet);
     connect(returnButton, &QPushButton::clicked, this, &SortableTableWindow::returnToMainWindow);
+    // The command frame holds two buttons: the preview is Ctrl+P and the 打印 button's context menu.
+    GridPrint::AddPreviewAction(this, printButton, [this] { printPreview(); });
 }
 
 SortableTableWindow::~SortableTableWindow() = default;
@@ -215,6 +218,8 @@ void SortableTableWindow::sortBySelectedColumn(int, int, int, int) {
 void SortableTableWindow::exportToSpreadsheet() {
     ExportGridToSpreadsheet(ctx_, grid, source, this, rowRecords_.empty() ? nullptr : &rowRecords_);
 }
+
+void SortableTableWindow::printPreview() { GridPrint::Preview(ctx_, grid, this); }
 
 void SortableTableWindow::returnToMainWindow() {
     Location::Set(ctx_.appTitle());

@@ -46,6 +46,7 @@ class SortableTableWindow : public QWidget {
     void renumberRows();
     void sortBySelectedColumn(int button, int shift, int x, int y);
     void exportToSpreadsheet();
+    void printPreview();
     void returnToMainWindow();
 
     // The old call without a context (opens with Listing::FallbackContext()); removed when callers

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "datacontrol.h"
 #include "engine.h"
+#include "gridprint.h"
 #include "listing_common.h"
 #include "modvurn.h"  // SharedDb, until the context keeps the database it opens
 #include "msflexgrid.h"
@@ -76,6 +77,13 @@ SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     printButton->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
     Place(printButton, 3480, 7455, 1455, 495);
 
+    // 预  览: the grid laid out for paper, printed or saved as PDF without an office suite.
+    previewButton = new QPushButton(QStringLiteral("预  览"), this);
+    previewButton->setObjectName(QStringLiteral("Command3"));
+    previewButton->setToolTip(QStringLiteral("在本程序中预览表中全部记录，可打印或输出为PDF文件"));
+    previewButton->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+    Place(previewButton, 5332, 7455, 1455, 495);
+
     returnButton = new QPushButton(QStringLiteral("返  回"), this);
     returnButton->setObjectName(QStringLiteral("Command2"));
     returnButton->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
@@ -88,6 +96,8 @@ SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     connect(grid, &MSFlexGrid::Click, this, &SummaryTableWindow::highlightClickedRow);
     connect(printButton, &QPushButton::clicked, this, &SummaryTableWindow::exportToSpreadsheet);
     connect(returnButton, &QPushButton::clicked, this, &SummaryTableWindow::returnToMainWindow);
+    connect(previewButton, &QPushButton::clicked, this, &SummaryTableWindow::printPreview);
+    GridPrint::AddPreviewAction(this, printButton, [this] { printPreview(); });
 }
 
 SummaryTableWindow::~SummaryTableWindow() = default;
@@ -135,6 +145,8 @@ void SummaryTableWindow::highlightClickedRow() {
 }
 
 void SummaryTableWindow::exportToSpreadsheet() { ExportGridToSpreadsheet(ctx_, grid, source, this); }
+
+void SummaryTableWindow::printPreview() { GridPrint::Preview(ctx_, grid, this); }
 
 void SummaryTableWindow::returnToMainWindow() {
     Location::Set(ctx_.appTitle());

@@ -26,6 +26,7 @@ class SummaryTableWindow : public QWidget {
     QLabel* titleLabel = nullptr;
     MSFlexGrid* grid = nullptr;
     QPushButton* printButton = nullptr;   // 打  印
+    QPushButton* previewButton = nullptr;  // 预  览 (also Ctrl+P)
     QPushButton* returnButton = nullptr;  // 返  回
     DataControl* source = nullptr;
 
@@ -36,6 +37,7 @@ class SummaryTableWindow : public QWidget {
     void load();
     void highlightClickedRow();
     void exportToSpreadsheet();
+    void printPreview();
     void returnToMainWindow();
 
     // The old call without a context (opens with Listing::FallbackContext()); removed when callers

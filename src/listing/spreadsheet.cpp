@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "datacontrol.h"
 #include "engine.h"
+#include "gridprint.h"
 #include "listing_common.h"
 #include "msflexgrid.h"
 #include "platform.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWidget>
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -195,6 +198,31 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
 
     worksheet_set_paper(ws, 9);  // A4
     worksheet_set_landscape(ws);
+    // One page wide, as many pages down as needed; the title, information and header rows on
+    // every page; page numbers in the footer.
+    worksheet_fit_to_pages(ws, 1, 0);
+    worksheet_set_footer(ws, "&C第 &P 页 共 &N 页");
+
+    // Number formats by decimals, made when first needed: "0", "0.0", "0.00", …
+    std::map<std::pair<int, bool>, lxw_format*> numberFormats;
+    auto numberFormat = [&](int decimals, bool block) {
+        lxw_format*& f = numberFormats[{decimals, block}];
+        if (!f) {
+            f = addFormat(false, 8, false, block);
+            const QByteArray code = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+            format_set_num_format(f, code.constData());
+        }
+        return f;
+    };
+    lxw_format* dateFormats[2] = {nullptr, nullptr};
+    auto dateFormat = [&](bool block) {
+        lxw_format*& f = dateFormats[block ? 1 : 0];
+        if (!f) {
+            f = addFormat(false, 8, false, block);
+            format_set_num_format(f, "yyyy-mm-dd");
+        }
+        return f;
+    };
 
     const int n = sheet.rows, cols = sheet.cols;
     const int lastBlockCol = sheet.fieldCount - 2;  // 0-based sheet column index
@@ -217,6 +245,35 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     if (err == LXW_NO_ERROR && !sheet.infoLine.isEmpty())
         err = worksheet_write_string(ws, 2, 1, cellBytes(sheet.infoLine).constData(), plain);
 
+    // A data cell of a number or date column: written as such when its text reads wholly as one.
+    static const QRegularExpression numberText(QStringLiteral("^-?(\\d{1,15})(?:\\.(\\d{1,15}))?$"));
+    static const QRegularExpression dateText(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    auto putData = [&](int r, int c, const QString& text, bool block) {
+        const CellKind kind = c < int(sheet.kinds.size()) ? sheet.kinds[size_t(c)] : CellKind::Text;
+        if (err != LXW_NO_ERROR || text.isEmpty() || kind == CellKind::Text)
+            return put(r, c, text, block ? cellBlock : plain);
+        if (kind == CellKind::Number) {
+            const QRegularExpressionMatch m = numberText.match(text);
+            if (m.hasMatch() && m.captured(1).size() + m.captured(2).size() <= 15) {
+                widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), text.toDouble(),
+                                             numberFormat(int(m.captured(2).size()), block));
+                return;
+            }
+        } else {
+            const QRegularExpressionMatch m = dateText.match(text);
+            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            // Spreadsheets count dates from 1900.
+            if (m.hasMatch() && d.isValid() && d.year() >= 1900) {
+                widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
+                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                err = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c), &dt, dateFormat(block));
+                return;
+            }
+        }
+        put(r, c, text, block ? cellBlock : plain);
+    };
+
     std::vector<bool> emptied(size_t(std::max(cols, 1)), false);
     for (int c = 0; c < cols; ++c) {
         const QString text = c == 0 ? QStringLiteral("序号") : sheet.text(0, c);
@@ -229,7 +286,7 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
             if (c == 0)
                 put(i + 3, 0, QString::number(i), f);
             else
-                put(i + 3, c, emptied[size_t(c)] ? QString() : sheet.text(i, c), f);
+                putData(i + 3, c, emptied[size_t(c)] ? QString() : sheet.text(i, c), c <= lastBlockCol);
         }
         if (sheet.progress && i % kProgressStep == 0 && !sheet.progress(i)) return fail(QString());
     }
@@ -244,6 +301,8 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
                              widths[size_t(c)] > 0 ? widths[size_t(c)] : LXW_DEF_COL_WIDTH, plain);
     worksheet_set_column(ws, lxw_col_t(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, plain);
+
+    if (worksheet_repeat_rows(ws, 0, 3) != LXW_NO_ERROR) return fail(writeFailedText(folder));
 
     if (book.close() != LXW_NO_ERROR) return fail(writeFailedText(folder));
     // The library streams the rows through a temporary file and does not notice when writing it
@@ -375,6 +434,21 @@ QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* 
         sheet.text = [&reordered](int r, int c) { return reordered->text(r, c); };
     else
         sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
+    // Amount and date columns, found by their header: the source's field of that name.
+    try {
+        const QList<FieldDef> defs = rs->FieldDefs();
+        sheet.kinds.assign(size_t(std::max(cols, 0)), Spreadsheet::CellKind::Text);
+        for (int c = 1; c < cols; ++c) {
+            const QString header = grid->TextMatrix(0, c);
+            for (const FieldDef& def : defs) {
+                if (def.name != header) continue;
+                if (def.type == FieldType::Single) sheet.kinds[size_t(c)] = Spreadsheet::CellKind::Number;
+                if (def.type == FieldType::Date) sheet.kinds[size_t(c)] = Spreadsheet::CellKind::Date;
+            }
+        }
+    } catch (const EngineError&) {
+        sheet.kinds.clear();  // skipped on purpose: every cell then goes in as text
+    }
     sheet.title = Spreadsheet::ReportTitle(ctx.appTitle());
     sheet.infoLine = Spreadsheet::InfoLine(ctx.unitName(), platform().Now().date(), ctx.userName());
 
@@ -412,9 +486,13 @@ QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* 
         return {};
     }
     if (!platform().OpenDocument(path)) {
-        MsgBox(QStringLiteral("没有找到打开电子表格文件的程序。\n报表已保存为：%1")
-                   .arg(QDir::toNativeSeparators(path)),
-               MsgIcon::Critical, caption, owner);
+        // No spreadsheet application: say where the file is and offer the program's own preview.
+        const MsgAnswer a = platform().MsgBox(
+            QStringLiteral("没有找到打开电子表格文件的程序。\n报表已保存为：%1\n\n是否在本程序中打印预览？"
+                           "（预览中可以打印，或打印到PDF文件）")
+                .arg(QDir::toNativeSeparators(path)),
+            MsgButtons::YesNo, MsgIcon::Critical, caption, owner);
+        if (a == MsgAnswer::Yes) GridPrint::Preview(ctx, grid, owner);
     }
     return path;
 }

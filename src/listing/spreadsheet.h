@@ -10,8 +10,11 @@
 //   rows 5..n + 4     the row number 1..n, then the grid's cell texts top to bottom
 // The column headed with the memo column's name (成果简介) stays empty in every row. Rows 4..n + 4,
 // columns 1..F − 1 (F = the data source's field count) carry thin borders and are centred. Every cell is size
-// 8 unless said otherwise, every value is written as text (never as a formula), the page is A4 landscape, and
-// each column is as wide as its longest text (title and information line not counted).
+// 8 unless said otherwise, and each column is as wide as its longest text (title and information line not
+// counted). Amounts go in as numbers and dates as dates, each with a format that shows the grid's text
+// exactly (1500, 12.5, 2004-05-07); every other value is text, never a formula. The page is A4 landscape,
+// fitted to one page wide, rows 1..4 repeat on every page, and the footer numbers the pages
+// (第 N 页 共 M 页).
 #pragma once
 
 #include <QDateTime>
@@ -50,6 +53,9 @@ QString InfoLine(const QString& unitName, const QDate& today, const QString& use
 // spreadsheet's auto-fit measures it: East Asian wide characters count twice. 0 for an empty text.
 double FitWidth(const QString& text);
 
+// How a column's texts go into cells.
+enum class CellKind { Text, Number, Date };
+
 // What the sheet is made from.
 struct Sheet {
     int rows = 0;        // n: data rows (grid rows 1..n)
@@ -57,6 +63,9 @@ struct Sheet {
     int fieldCount = 0;  // F: the bordered block covers sheet columns 1..F-1
     // The texts of grid row 0..n, column 1..cols-1 (column 0 is numbered by the writer).
     std::function<QString(int row, int col)> text;
+    // The kind of grid column c's data cells (index c); a missing entry is Text. A text that does
+    // not read wholly as a number or a yyyy-MM-dd date stays text.
+    std::vector<CellKind> kinds;
     QString title;
     QString infoLine;
     // Called every few hundred rows with the rows written so far; returning false cancels.

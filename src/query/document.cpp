@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace AwardDocument {
@@ -39,7 +40,10 @@ QString RunProperties(const RunFormat& f) {
     x += f.bold ? QStringLiteral("<w:b/><w:bCs/>") : QStringLiteral("<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>");
     x += f.italic ? QStringLiteral("<w:i/><w:iCs/>")
                   : QStringLiteral("<w:i w:val=\"0\"/><w:iCs w:val=\"0\"/>");
-    x += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/></w:rPr>").arg(f.halfPoints);
+    x += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(f.halfPoints);
+    // Marked Simplified Chinese, so that a word processor without the named face falls back on a
+    // Simplified Chinese one (and not on Japanese glyph forms).
+    x += QStringLiteral("<w:lang w:val=\"zh-CN\" w:eastAsia=\"zh-CN\"/></w:rPr>");
     return x;
 }
 
@@ -207,6 +211,8 @@ QByteArray ContentTypes(const PicturePart* picture) {
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
         "<Override PartName=\"/word/styles.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+        "<Override PartName=\"/word/fontTable.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>"
         "<Override PartName=\"/word/settings.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
         "<Override PartName=\"/docProps/core.xml\" "
@@ -237,7 +243,10 @@ QByteArray DocumentRels(const PicturePart* picture) {
         "Target=\"styles.xml\"/>"
         "<Relationship Id=\"rIdSettings\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
-        "Target=\"settings.xml\"/>");
+        "Target=\"settings.xml\"/>"
+        "<Relationship Id=\"rIdFonts\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\" "
+        "Target=\"fontTable.xml\"/>");
     if (picture)
         x += QStringLiteral(
                  "<Relationship Id=\"rIdPicture\" "
@@ -271,11 +280,30 @@ QByteArray Styles() {
         .toUtf8();
 }
 
+// The font table: the two Chinese faces with their usual alternative names and the GB2312
+// character set, so that a system without them substitutes a Simplified Chinese face of the same
+// kind (serif for 宋体, sans for 黑体).
+QByteArray FontTable() {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<w:fonts xmlns:w=\"%1\">"
+               "<w:font w:name=\"宋体\"><w:altName w:val=\"SimSun\"/><w:panose1 w:val=\"02010600030101010101\"/>"
+               "<w:charset w:val=\"86\"/><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>"
+               "<w:font w:name=\"黑体\"><w:altName w:val=\"SimHei\"/><w:panose1 w:val=\"02010609060101010101\"/>"
+               "<w:charset w:val=\"86\"/><w:family w:val=\"modern\"/><w:pitch w:val=\"fixed\"/></w:font>"
+               "<w:font w:name=\"Times New Roman\"><w:panose1 w:val=\"02020603050405020304\"/>"
+               "<w:charset w:val=\"00\"/><w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font>"
+               "</w:fonts>")
+        .arg(QLatin1String(kMain))
+        .toUtf8();
+}
+
 QByteArray Settings() {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                "<w:settings xmlns:w=\"%1\"><w:zoom w:percent=\"100\"/><w:defaultTabStop w:val=\"420\"/>"
-               "<w:characterSpacingControl w:val=\"compressPunctuation\"/></w:settings>")
+               "<w:characterSpacingControl w:val=\"compressPunctuation\"/>"
+               "<w:themeFontLang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:settings>")
         .arg(QLatin1String(kMain))
         .toUtf8();
 }
@@ -296,6 +324,58 @@ QByteArray Core(const AwardSheet& s) {
 }
 
 }  // namespace
+
+namespace {
+// Lines a text takes in a cell of the given width (twips) at 10 pt: wide characters take 200
+// twips, others 100; every line end starts a new line.
+int LinesIn(const QString& text, int widthTwips) {
+    const int perLine = std::max(1, widthTwips / 100);
+    int lines = 1, units = 0;
+    for (char32_t u : QStringView(text).toUcs4()) {
+        if (u == '\n') {
+            ++lines;
+            units = 0;
+            continue;
+        }
+        if (u == '\r') continue;
+        const int w = u >= 0x2E80 ? 2 : 1;
+        if (units + w > perLine) {
+            ++lines;
+            units = 0;
+        }
+        units += w;
+    }
+    return lines;
+}
+}  // namespace
+
+QSize FittedPictureEmu(const AwardSheet& s, const QSize& ownEmu) {
+    if (ownEmu.isEmpty()) return ownEmu;
+    constexpr qint64 kEmuPerTwip = 635;
+    constexpr int kLine = 312;  // a 10 pt line with its leading
+    const int textWidth = kPageWidth - 2 * kMargin;
+    const int cellText = kColumnWidth - 216;  // a cell less its side margins
+    // What stands above the picture: the title (20 pt) and its empty line, the unit line, the
+    // table's rows (the longest value of each row decides its height) and the summary.
+    int used = 2 * 624 + kLine;
+    auto v = [&](const char* field) { return s.values.value(QString::fromUtf8(field)); };
+    used += kLine * LinesIn(v("成果名称"), 3 * kColumnWidth - 216);
+    const char* pairs[][2] = {{"成果分类", "项目分类"}, {"起始时间", "终止时间"}, {"奖励等级", "奖励部门"},
+                              {"获奖时间", "奖金总额"}, {"鉴定时间", "鉴定单位"}};
+    for (const auto& p : pairs) used += kLine * std::max(LinesIn(v(p[0]), cellText), LinesIn(v(p[1]), cellText));
+    used += kLine * LinesIn(v("项目人员"), 3 * kColumnWidth - 216);
+    used += kLine;  // 成 果 简 介
+    used += kLine * LinesIn(s.summary, 4 * kColumnWidth - 216);
+    used += 2 * kLine;  // the paragraph that anchors the picture, and room to spare
+    const int textHeight = kPageHeight - 2 * kMargin;
+    const qint64 maxW = qint64(textWidth) * kEmuPerTwip;
+    // When the text fills the page the picture goes to the next one: it then has the whole page.
+    const int room = textHeight - used >= 1440 ? textHeight - used : textHeight - 2 * kLine;
+    const qint64 maxH = qint64(room) * kEmuPerTwip;
+    if (ownEmu.width() <= maxW && ownEmu.height() <= maxH) return ownEmu;  // small pictures keep their size
+    const double scale = std::min(double(maxW) / ownEmu.width(), double(maxH) / ownEmu.height());
+    return QSize(std::max(1, int(ownEmu.width() * scale)), std::max(1, int(ownEmu.height() * scale)));
+}
 
 QString DateText(const QDate& date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }
 
@@ -376,10 +456,12 @@ bool Write(const AwardSheet& sheet, const QString& path, QString* error) {
     std::vector<std::pair<QByteArray, QByteArray>> parts;
     parts.emplace_back("[Content_Types].xml", ContentTypes(pic));
     parts.emplace_back("_rels/.rels", PackageRels());
-    parts.emplace_back("word/document.xml", DocumentXml(sheet, hasPicture ? picture.emu : QSize()));
+    parts.emplace_back("word/document.xml",
+                       DocumentXml(sheet, hasPicture ? FittedPictureEmu(sheet, picture.emu) : QSize()));
     parts.emplace_back("word/_rels/document.xml.rels", DocumentRels(pic));
     parts.emplace_back("word/styles.xml", Styles());
     parts.emplace_back("word/settings.xml", Settings());
+    parts.emplace_back("word/fontTable.xml", FontTable());
     parts.emplace_back("docProps/core.xml", Core(sheet));
     if (hasPicture) parts.emplace_back("word/media/image1." + picture.extension.toUtf8(), picture.bytes);
 

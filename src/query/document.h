@@ -28,6 +28,10 @@ QString DateText(const QDate& date);
 // characters other than tab and line ends, unpaired surrogates, U+FFFE, U+FFFF) become U+FFFD so
 // that the user sees where something unreadable stood.
 QString XmlText(const QString& text);
+// The size (EMU) the picture is shown at: its own size when that fits the page's width and the
+// room left under the table on the sheet's page; otherwise scaled down to fit, keeping its
+// proportions.
+QSize FittedPictureEmu(const AwardSheet& sheet, const QSize& ownEmu);
 // The document.xml of the sheet; pictureSize in EMU, empty when there is no picture.
 QByteArray DocumentXml(const AwardSheet& sheet, const QSize& pictureEmu);
 // Writes the sheet as a .docx package to a temporary name beside `path` and renames it to `path`
@@ -40,3 +44,5 @@ QString NewDocumentPath(const QString& name);
 // The query window's 单项输出: the award sheet of the record selected in its grid, opened with the
 // desktop's word processor. An empty result set shows "没有可输出的记录！" and creates nothing.
 void WriteRecordDocument(QueryWindow* form);
+// The same sheet in the program's print preview (printable, or printed to a PDF file).
+void PreviewRecordDocument(QueryWindow* form);

@@ -3,17 +3,23 @@
 
 #include "engine.h"
 #include "appcontext.h"
+#include "awardprint.h"
+#include "printout.h"
 #include "querywindow.h"
 #include "msflexgrid.h"
 #include "platform.h"
 
 #include <QTextEdit>
 
-void WriteRecordDocument(QueryWindow* form) {
+#include <optional>
+
+namespace {
+// The sheet of the query window's current record; none (after saying so) without one.
+std::optional<AwardSheet> CurrentSheet(QueryWindow* form) {
     Recordset* rs = form ? form->records() : nullptr;
     if (!rs || rs->RecordCount() == 0 || rs->Bof() || rs->Eof()) {
         MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, QueryWindow::Caption, form);
-        return;
+        return std::nullopt;
     }
 
     // The current record's row: the window keeps the grid's selection on it.
@@ -30,14 +36,33 @@ void WriteRecordDocument(QueryWindow* form) {
     sheet.picture = form->shownPictureBytes();
     sheet.unit = form->context().unitName();
     sheet.date = platform().Now().date();
+    return sheet;
+}
 
+void Preview(const AwardSheet& sheet, QWidget* parent) {
+    PrintOut::Preview(sheet.name + QStringLiteral("获奖情况表"),
+                      [&sheet](QPagedPaintDevice* d) { return AwardPrint::Paint(d, sheet); }, parent);
+}
+}  // namespace
+
+void PreviewRecordDocument(QueryWindow* form) {
+    if (const std::optional<AwardSheet> sheet = CurrentSheet(form)) Preview(*sheet, form);
+}
+
+void WriteRecordDocument(QueryWindow* form) {
+    const std::optional<AwardSheet> current = CurrentSheet(form);
+    if (!current) return;
+    const AwardSheet& sheet = *current;
     const QString path = AwardDocument::NewDocumentPath(sheet.name);
     QString error;
     if (!AwardDocument::Write(sheet, path, &error)) {
         MsgBox(error, MsgIcon::Critical, AppContext::ProductName, form);
         return;
     }
-    if (!platform().OpenDocument(path))
-        MsgBox(QStringLiteral("无法打开文档，文档已保存在：") + path, MsgIcon::Critical, AppContext::ProductName,
-               form);
+    // No word processor: say where the document is and offer the program's own preview.
+    if (!platform().OpenDocument(path) &&
+        platform().MsgBox(QStringLiteral("无法打开文档，文档已保存在：") + path +
+                              QStringLiteral("\n\n是否在本程序中打印预览？（预览中可以打印，或打印到PDF文件）"),
+                          MsgButtons::YesNo, MsgIcon::Critical, AppContext::ProductName, form) == MsgAnswer::Yes)
+        Preview(sheet, form);
 }

@@ -7,6 +7,7 @@
 #include "convert.h"
 #include "datacontrol.h"
 #include "document.h"
+#include "gridprint.h"
 #include "engine.h"
 #include "frmmanage.h"  // PlaceholderPicture, DecodePicture
 #include "frmsort.h"
@@ -19,6 +20,7 @@
 #include "useraction.h"
 #include "vb.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -230,6 +232,14 @@ void QueryWindow::buildControls() {
     connect(spreadsheetButton_, &QPushButton::clicked, this, &QueryWindow::exportSpreadsheet);
     connect(sortedButton_, &QPushButton::clicked, this, &QueryWindow::openSortedTable);
     connect(backButton_, &QPushButton::clicked, this, &QueryWindow::goBack);
+    // The row of buttons is full: the previews are Ctrl+P (the award sheet of the current record)
+    // and the context menus of 单项输出 and 多项输出.
+    GridPrint::AddPreviewAction(this, documentButton_, [this] { PreviewRecordDocument(this); });
+    auto* tablePreview = new QAction(QStringLiteral("打印预览(&V)…"), this);
+    tablePreview->setObjectName(QStringLiteral("tablePreviewAction"));
+    connect(tablePreview, &QAction::triggered, this, [this] { GridPrint::Preview(ctx_, grid_, this); });
+    spreadsheetButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    spreadsheetButton_->addAction(tablePreview);
 }
 
 void QueryWindow::showError(const QString& text) { MsgBox(text, MsgIcon::Critical, Caption, this); }

@@ -6,13 +6,33 @@ Output: {"sheets": [...names], "paperSize": n, "orientation": "landscape",
          "colFontSizes": {"A": size, ...},           # the font size each column's style gives
          "cells": {"B5": {"v": text, "t": type, "font": name, "size": n, "bold": bool,
                           "border": [left, right, top, bottom], "h": horizontal alignment}}}
-Only cells that hold a value or carry a border are listed.
+Only cells that hold a value or carry a border are listed. A number or date cell's "v" is the text
+its number format shows; "fmt" is that format.
+Print setup: "fitToPage", "fitToWidth", "fitToHeight", "printTitleRows", "footer" (centre text).
 """
+import datetime
 import json
+import re
 import sys
 
 import openpyxl
 from openpyxl.utils import get_column_letter
+
+
+def shown(cell):
+    """The text a spreadsheet shows for the cell, for the formats the reports use."""
+    v = cell.value
+    fmt = cell.number_format
+    if isinstance(v, (datetime.datetime, datetime.date)):
+        if fmt.lower() == "yyyy-mm-dd":
+            return v.strftime("%Y-%m-%d")
+        return v.isoformat()
+    if isinstance(v, (int, float)) and not isinstance(v, bool):
+        m = re.fullmatch(r"0(?:\.(0+))?", fmt)
+        if m:
+            return "%.*f" % (len(m.group(1) or ""), v)
+        return repr(v)
+    return v
 
 
 def main(path):
@@ -25,6 +45,12 @@ def main(path):
         "widths": {},
         "colFontSizes": {},
         "cells": {},
+        "fitToPage": bool(ws.sheet_properties.pageSetUpPr is not None
+                          and ws.sheet_properties.pageSetUpPr.fitToPage),
+        "fitToWidth": ws.page_setup.fitToWidth,
+        "fitToHeight": ws.page_setup.fitToHeight,
+        "printTitleRows": ws.print_title_rows,
+        "footer": ws.oddFooter.center.text,
     }
     for letter, dim in ws.column_dimensions.items():
         out["widths"][letter] = dim.width if dim.customWidth else None
@@ -41,7 +67,8 @@ def main(path):
             if cell.value is None and not any(border):
                 continue
             out["cells"][cell.coordinate] = {
-                "v": cell.value,
+                "v": shown(cell),
+                "fmt": cell.number_format,
                 "t": cell.data_type,
                 "font": cell.font.name,
                 "size": cell.font.sz,

@@ -10,6 +10,7 @@
 #include "modvurn.h"
 #include "msflexgrid.h"
 #include "openers.h"
+#include "printout.h"
 #include "recordgrid.h"
 #include "spreadsheet.h"
 #include "test_data.h"
@@ -119,8 +120,12 @@ class TestListing : public QObject {
     void spreadsheetFailures_data();
     void spreadsheetFailures();
 
+    void printPreview();
+
   private:
     QTemporaryDir tmp_;  // the user's temporary folder for the reports
+    // What the print previews painted, each as a PDF file, and their titles.
+    QStringList previewFiles_, previewTitles_;
 };
 
 void TestListing::initTestCase() {
@@ -129,9 +134,19 @@ void TestListing::initTestCase() {
     QVERIFY(tmp_.isValid());
     qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
     QVERIFY(QFileInfo::exists(QStringLiteral("/usr/bin/python3")));
+    // No modal preview in a test: each preview paints into a PDF file instead.
+    PrintOut::SetPreviewHook([this](const QString& title, const PrintOut::Painter& paint, QWidget*) {
+        const QString path = QDir(tmp_.path()).filePath(QStringLiteral("preview%1.pdf").arg(previewFiles_.size()));
+        QString error;
+        QVERIFY2(PrintOut::WritePdf(path, title, paint, &error), qPrintable(error));
+        previewFiles_ << path;
+        previewTitles_ << title;
+    });
 }
 
 void TestListing::cleanup() {
+    previewFiles_.clear();
+    previewTitles_.clear();
     SummaryTableWindow::Unload();
     SortableTableWindow::Unload();
     Openers::Clear();
@@ -519,9 +534,22 @@ void TestListing::spreadsheetWorkedCase() {
                              QStringLiteral("制表人：科技办"));
     QCOMPARE(cell("B3")["size"].toDouble(), 8.0);
 
-    // Every grid cell lands at (row + 4, column + 1) as text; column 0 holds the row numbers and
-    // 成果简介 (grid column 13, sheet column N) stays empty.
+    // Printed: one page wide, rows 1..4 on every page, the pages numbered in the footer.
+    QVERIFY(book["fitToPage"].toBool());
+    QCOMPARE(book["fitToWidth"].toInt(1), 1);  // absent means 1
+    QCOMPARE(book["fitToHeight"].toInt(), 0);
+    QCOMPARE(book["printTitleRows"].toString(), QStringLiteral("$1:$4"));
+    QCOMPARE(book["footer"].toString(), QStringLiteral("第 &P 页 共 &N 页"));
+
+    // Every grid cell lands at (row + 4, column + 1) showing the grid's text; column 0 holds the
+    // row numbers and 成果简介 (grid column 13, sheet column N) stays empty.
     const int cols = g->Cols();
+    auto kindOf = [&](int c) {
+        const QString h = g->TextMatrix(0, c);
+        if (h == QStringLiteral("奖金总额")) return 'n';
+        if (h.endsWith(QStringLiteral("时间"))) return 'd';
+        return 's';
+    };
     QCOMPARE(cols, 15);
     QCOMPARE(g->TextMatrix(0, 13), QStringLiteral("成果简介"));
     for (int r = 0; r <= 3; ++r) {
@@ -530,7 +558,8 @@ void TestListing::spreadsheetWorkedCase() {
             QString expected = c == 13 ? QString() : g->TextMatrix(r, c);
             if (c == 0) expected = r == 0 ? QStringLiteral("序号") : QString::number(r);
             QCOMPARE(text(ref), expected);
-            if (!expected.isEmpty()) QCOMPARE(cell(ref)["t"].toString(), QStringLiteral("s"));
+            // Amounts are numbers and dates are dates, showing the grid's text; all else is text.
+            if (!expected.isEmpty()) QCOMPARE(cell(ref)["t"].toString(), QString(r == 0 ? 's' : kindOf(c)));
             // Fonts: 黑体 bold on the header row, size 8 everywhere.
             if (cells.contains(ref)) {
                 QCOMPARE(cell(ref)["size"].toDouble(), 8.0);
@@ -653,11 +682,48 @@ void TestListing::spreadsheetFailures() {
         QCOMPARE(fake.messages[0].title, QStringLiteral("科研成果信息显示"));
     }
     QCOMPARE(fake.openedDocuments.size(), opened);
+    // Without an application for the file, the program's own preview is offered (and taken).
+    QCOMPARE(previewFiles_.size(), fault == "open" ? 1 : 0);
+    for (const QString& f : previewFiles_) QFile::remove(f);
     QCOMPARE(filesIn(tmp_.path()).size(), filesLeft);
     if (filesLeft) QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(fake.openedDocuments[0])));
     // The window stays usable.
     QVERIFY(SummaryTableWindow::IsLoaded());
     QVERIFY(t->printButton->isEnabled());
+}
+
+// The print preview from both tables (Ctrl+P, and the summary table's 预  览 button): the grid's
+// rows as text on A4 landscape pages, every font embedded, the page count in the footer.
+void TestListing::printPreview() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addRecords(60, {{"奖励等级", "一等奖"}, {"获奖时间", QDate(2004, 5, 7)}});
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    QCOMPARE(t->previewButton->text(), QStringLiteral("预  览"));
+    QTest::mouseClick(t->previewButton, Qt::LeftButton);
+    QTest::keyClick(t, Qt::Key_P, Qt::ControlModifier);
+    SummaryTableWindow::Unload();
+    SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
+    QTest::keyClick(s, Qt::Key_P, Qt::ControlModifier);
+    QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
+    QCOMPARE(previewFiles_.size(), 3);
+    QCOMPARE(previewTitles_[0], QStringLiteral("OstrevinQuelv表"));
+    for (const QString& pdf : previewFiles_) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
+        for (const QString& want : {QStringLiteral("OstrevinQuelv表"), QStringLiteral("成果1\n"),
+                                    QStringLiteral("成果60"), QStringLiteral("2004-05-07"), QStringLiteral("第1页共3页"),
+                                    QStringLiteral("第3页共3页"), QStringLiteral("奖励等级")})
+            QVERIFY2(text.contains(want), qPrintable(want));
+        QVERIFY(!text.contains(QStringLiteral("成果简介")));  // the summary is left out
+        p.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(p.waitForFinished(60000));
+        const QStringList fonts = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString& f : fonts) QVERIFY2(f.contains(QStringLiteral(" yes ")) && f.contains(QStringLiteral("CJKsc")), qPrintable(f));
+    }
 }
 
 QTEST_MAIN(TestListing)

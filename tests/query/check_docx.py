@@ -5,12 +5,14 @@ import json
 import sys
 
 import docx
+from lxml import etree
 from docx.oxml.ns import qn
 
 
 def run_format(run):
     rpr = run._r.rPr
     fonts = rpr.find(qn("w:rFonts")) if rpr is not None else None
+    lang = rpr.find(qn("w:lang")) if rpr is not None else None
     return {
         "text": run.text,
         "bold": run.bold,
@@ -18,6 +20,7 @@ def run_format(run):
         "size": run.font.size.pt if run.font.size is not None else None,
         "eastAsia": fonts.get(qn("w:eastAsia")) if fonts is not None else None,
         "ascii": fonts.get(qn("w:ascii")) if fonts is not None else None,
+        "lang": lang.get(qn("w:eastAsia")) if lang is not None else None,
     }
 
 
@@ -67,6 +70,20 @@ def main(path):
             "contentType": part.content_type,
             "bytes": part.blob.hex(),
         })
+    # The font table: name -> [altName, charset].
+    out["fontTable"] = {}
+    for rel in d.part.rels.values():
+        if rel.reltype.endswith("/fontTable"):
+            root = etree.fromstring(rel.target_part.blob)
+            for f in root.iter(qn("w:font")):
+                alt = f.find(qn("w:altName"))
+                cs = f.find(qn("w:charset"))
+                out["fontTable"][f.get(qn("w:name"))] = [
+                    alt.get(qn("w:val")) if alt is not None else None,
+                    cs.get(qn("w:val")) if cs is not None else None]
+    styles = d.styles.element.find(qn("w:docDefaults"))
+    lang = next(styles.iter(qn("w:lang")), None) if styles is not None else None
+    out["defaultLang"] = lang.get(qn("w:eastAsia")) if lang is not None else None
     json.dump(out, sys.stdout, ensure_ascii=False)
 
 

@@ -11,15 +11,15 @@
 
 namespace {
 
-QByteArray Png(int w, int h) {
+QByteArray Png(int w, int h, int dotsPerMeter = 3780 /* 96 dpi */, const char* format = "PNG") {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    image.setDotsPerMeterX(3780);  // 96 dpi
-    image.setDotsPerMeterY(3780);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -55,6 +55,9 @@ class TestDocument : public QObject {
     void cells_data();
     void cells();
     void pictureOrNone();
+    void pictureFitsPage_data();
+    void pictureFitsPage();
+    void simplifiedChineseFonts();
     void unsafeText();
     void neverOverwrites();
 
@@ -200,6 +203,54 @@ void TestDocument::pictureOrNone() {
         QVERIFY(!doc.isEmpty());
         QCOMPARE(doc["anchors"].toArray().size(), 0);
     }
+}
+
+// Camera photos are far larger than the page: each is scaled down, keeping its proportions, to fit
+// the text width of A4 and the room under the table, so that the sheet stays on one page.
+void TestDocument::pictureFitsPage_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::addColumn<int>("summaryLines");
+    QTest::newRow("4000x3000 jpeg, 72 dpi") << 4000 << 3000 << 2835 << 2;
+    QTest::newRow("1200x1600 portrait") << 1200 << 1600 << 2835 << 2;
+    QTest::newRow("wide panorama") << 6000 << 1000 << 3780 << 2;
+    QTest::newRow("long summary") << 1600 << 1200 << 3780 << 25;
+}
+
+void TestDocument::pictureFitsPage() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, dotsPerMeter);
+    QFETCH(int, summaryLines);
+    AwardSheet s = Sample();
+    s.picture = Png(w, h, dotsPerMeter, "JPEG");
+    QStringList lines;
+    for (int i = 0; i < summaryLines; ++i) lines << QString("简介第%1行").arg(i);
+    s.summary = lines.join('\n');
+    const QJsonObject doc = Written(s);
+    const QJsonArray anchors = doc["anchors"].toArray();
+    QCOMPARE(anchors.size(), 1);
+    const double cx = anchors[0].toObject()["cx"].toDouble(), cy = anchors[0].toObject()["cy"].toDouble();
+    const double textWidth = (11906 - 2 * 1200) * 635.0, textHeight = (16838 - 2 * 1200) * 635.0;
+    QVERIFY2(cx <= textWidth, qPrintable(QString::number(cx)));
+    // Under the title, unit line, nine table rows and the summary: at most what is left of the page.
+    const double above = (3 + 9 + summaryLines) * 300 * 635.0;
+    QVERIFY2(cy <= textHeight - above, qPrintable(QString("%1 > %2").arg(cy).arg(textHeight - above)));
+    QVERIFY(cy >= 1440 * 635 / 2);  // still a picture one can see
+    QVERIFY(qAbs(cx / cy - double(w) / h) < 0.01);
+}
+
+// Word processors without 宋体/黑体 fall back on a face for the marked language: the runs and the
+// defaults say Simplified Chinese, and the font table gives the faces' usual other names.
+void TestDocument::simplifiedChineseFonts() {
+    const QJsonObject doc = Written(Sample());
+    QCOMPARE(doc["defaultLang"].toString(), QString("zh-CN"));
+    QCOMPARE(FirstRun(doc["paragraphs"].toArray()[0].toObject())["lang"].toString(), QString("zh-CN"));
+    QCOMPARE(FirstRun(Cell(doc, 0, 1))["lang"].toString(), QString("zh-CN"));
+    const QJsonObject fonts = doc["fontTable"].toObject();
+    QCOMPARE(fonts["宋体"].toArray(), (QJsonArray{"SimSun", "86"}));
+    QCOMPARE(fonts["黑体"].toArray(), (QJsonArray{"SimHei", "86"}));
 }
 
 void TestDocument::unsafeText() {

@@ -13,6 +13,7 @@
 #include "modvurn.h"
 #include "msflexgrid.h"
 #include "openers.h"
+#include "printout.h"
 #include "query_openers.h"
 #include "test_data.h"
 
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -61,6 +63,7 @@ class TestQueryWindow : public QObject {
     void awardSheet_data();
     void awardSheet();
     void awardSheetOfEmptyResult();
+    void awardSheetPreview();
 
   private:
     QueryWindow* open();
@@ -399,6 +402,50 @@ void TestQueryWindow::awardSheetOfEmptyResult() {
     f->writeAwardSheet();
     QCOMPARE(fake->texts(), QStringList{"没有可输出的记录！"});
     QVERIFY(fake->openedDocuments.isEmpty());
+}
+
+// The award sheet in the program's preview: Ctrl+P, and offered when no word processor opens the
+// .docx. A 4000 × 3000 camera photo still leaves the sheet on one page, its name searchable.
+void TestQueryWindow::awardSheetPreview() {
+    QStringList previews;
+    PrintOut::SetPreviewHook([&](const QString& title, const PrintOut::Painter& paint, QWidget*) {
+        const QString path = temp_.filePath(QString("preview%1.pdf").arg(previews.size()));
+        QString error;
+        QVERIFY2(PrintOut::WritePdf(path, title, paint, &error), qPrintable(error));
+        previews << path;
+    });
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    data->addRecord({{"成果名称", "注水工艺"}, {"成果简介", "第一行\n第二行"}, {"成果照片", jpeg}});
+
+    QueryWindow* f = open();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(previews.size(), 1);
+    auto tool = [](const QString& program, const QString& pdf) {
+        QProcess p;
+        p.start(program, program == "pdftotext" ? QStringList{pdf, "-"} : QStringList{pdf});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    QVERIFY(tool("pdfinfo", previews[0]).contains(QRegularExpression("Pages:\\s+1\n")));
+    QVERIFY(tool("pdftotext", previews[0]).contains("注水工艺获奖情况表"));
+
+    // No word processor: where the document is, and the preview on request.
+    fake->openSucceeds = false;
+    fake->answers << MsgAnswer::No << MsgAnswer::Yes;
+    f->writeAwardSheet();
+    f->writeAwardSheet();
+    QCOMPARE(fake->messages.size(), 2);
+    QVERIFY(fake->messages[0].text.startsWith("无法打开文档，文档已保存在：" + fake->openedDocuments[0]));
+    QCOMPARE(fake->messages[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(previews.size(), 2);
+    PrintOut::SetPreviewHook({});
 }
 
 QTEST_MAIN(TestQueryWindow)
