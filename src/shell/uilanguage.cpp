@@ -3,7 +3,12 @@
 #include "vb.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFont>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -38,6 +43,30 @@ void SetApplicationFont() {
     font.setFamilies(SansFaces());
     QApplication::setFont(font);
 }
+
+namespace {
+// The file dialog's list with the type and date columns written in Chinese.
+class ChineseFileList : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kTypeColumn = 2, kDateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != kTypeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        if (index.column() == kDateColumn)
+            return info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+}  // namespace
+
+void AdaptFileDialog(QFileDialog& dialog) { dialog.setProxyModel(new ChineseFileList(&dialog)); }
 
 void SetUp() {
     InstallQtTranslations();

@@ -1,11 +1,13 @@
 // Started with LANG=C: the interface still speaks Chinese — Qt's own dialogs and menus are
 // translated — and draws with Simplified Chinese faces, never the JP/TC cuts or a brush face.
+#include "platform.h"
 #include "uilanguage.h"
 #include "vb.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -13,6 +15,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -55,22 +60,60 @@ void TestUiLanguage::lineEditMenuIsChinese() {
 }
 
 void TestUiLanguage::fileDialogIsChinese() {
-    QFileDialog dlg(nullptr, QStringLiteral("输照片"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setNameFilters({QStringLiteral("图片 (*.bmp *.jpg)")});
-    dlg.show();
-    QApplication::processEvents();
-    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
-        auto* label = dlg.findChild<QLabel*>(QString::fromLatin1(name));
-        QVERIFY2(label, name);
-        QVERIFY2(HasChinese(label->text()), qPrintable(label->text()));
-    }
-    auto* box = dlg.findChild<QDialogButtonBox*>();
-    QVERIFY(box);
-    QCOMPARE(box->buttons().size(), 2);  // open, cancel
-    for (QAbstractButton* b : box->buttons()) QVERIFY2(HasChinese(b->text()), qPrintable(b->text()));
+    // The program's own file dialog (as 输照片 opens it) over a folder with a subfolder and a picture.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("照片")));
+    QFile png(QDir(dir.path()).filePath(QStringLiteral("a.png")));
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    QStringList seen;  // every text the dialog shows that is not Chinese
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            seen << QStringLiteral("no file dialog");
+            return;
+        }
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+            auto* label = dlg->findChild<QLabel*>(QString::fromLatin1(name));
+            if (!label || !HasChinese(label->text())) seen << QString::fromLatin1(name);
+        }
+        if (auto* box = dlg->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (!HasChinese(b->text())) seen << b->text();
+        // The detail list: header, types and dates.
+        auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        if (!model) {
+            seen << QStringLiteral("no file list");
+        } else {
+            QElapsedTimer wait;  // the folder is read in the background
+            wait.start();
+            while (model->rowCount(view->rootIndex()) < 2 && wait.elapsed() < 5000) QTest::qWait(20);
+            for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                if (!HasChinese(model->headerData(c, Qt::Horizontal).toString()))
+                    seen << model->headerData(c, Qt::Horizontal).toString();
+            static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+            rows = model->rowCount(view->rootIndex());
+            for (int r = 0; r < rows; ++r) {
+                const QString type = model->index(r, 2, view->rootIndex()).data().toString();
+                const QString when = model->index(r, 3, view->rootIndex()).data().toString();
+                if (!HasChinese(type)) seen << type;
+                if (!date.match(when).hasMatch()) seen << when;
+            }
+        }
+        dlg->reject();
+    });
+    QtPlatform qt;
+    const QString chosen =
+        qt.OpenFileDialog(QStringLiteral("输照片"), QStringLiteral("图片文件(*.png)|*.png"), 1, nullptr);
+    QDir::setCurrent(before);
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(rows, 2);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QStringLiteral(" | "))));
 }
 
 void TestUiLanguage::defaultFontIsSimplifiedChineseSans() {
