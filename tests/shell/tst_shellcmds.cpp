@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
+#include "photo.h"
 #include "shell_openers.h"
 #include "shell_test_util.h"
 #include "startup.h"
@@ -49,6 +50,7 @@ class TestShellCommands : public QObject {
     void helpDocumentPath();
     void helpNotOpened_data();
     void helpNotOpened();
+    void helpDocumentSaysWhatTheProgramDoes();
     void sysInfo_data();
     void sysInfo();
     void aboutVurnModalFromMenu();
@@ -188,6 +190,20 @@ void TestShellCommands::helpDocumentPath() {
     }
     QCOMPARE(Shell::HelpDocumentPath(prefix.filePath(QStringLiteral("bin"))),
              QDir::cleanPath(prefix.filePath(expected)));
+}
+
+void TestShellCommands::helpDocumentSaysWhatTheProgramDoes() {
+    QFile file(QDir(QString::fromLocal8Bit(qgetenv("QUELVAR_TEST_SOURCE_DIR")))
+                   .filePath(QStringLiteral("../../resources/Index/Index.htm")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    // 输照片 refuses files over its limits: the help names the same limits.
+    QVERIFY(html.contains(QStringLiteral("照片文件不能超过 %1 MB").arg(Photo::MaxFileBytes / (1024 * 1024))));
+    QVERIFY(html.contains(QStringLiteral("图片不能超过 %1 万像素").arg(Photo::MaxPixels / 10000)));
+    QVERIFY(!html.contains(QStringLiteral("大小不限")));
+    // 包含/不包含 take the typed text literally: the help teaches no wildcards.
+    QVERIFY(html.contains(QStringLiteral("不使用通配符")));
+    QVERIFY(!html.contains(QStringLiteral("代表任意多个字符")));
 }
 
 // ------------------------------------------------------------------ system information
