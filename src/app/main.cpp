@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "register_openers.h"
 #include "startup.h"
+#include "uilanguage.h"
 #include "vb.h"
 
 #include "commandline.h"
@@ -47,9 +48,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));
-    Vb::RegisterFontSubstitutions();
+    // Chinese Qt dialogs and menus and a Simplified Chinese UI font, whatever the user's locale.
+    UiLanguage::SetUp();
 
-    // The data folder: --data-dir DIR, else DATA beside the program, else the user's data folder.
+    // The data folder: --data-dir DIR; for an installed program the user's data folder; else DATA
+    // beside the program, or the user's data folder where that cannot be written.
     AppContext ctx;
     ctx.setDataDir(
         Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));

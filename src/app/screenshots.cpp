@@ -7,6 +7,7 @@
 #include "openers.h"
 #include "register_openers.h"
 #include "schema.h"
+#include "uilanguage.h"
 #include "userinfodialog.h"
 #include "vb.h"
 
@@ -139,7 +140,8 @@ void Seed(const QString& dataDir) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Vb::RegisterFontSubstitutions();
+    // The same translations and fonts as the program, so that the pictures show what users see.
+    UiLanguage::SetUp();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("images");
     QDir().mkpath(folder);
 

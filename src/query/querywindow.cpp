@@ -78,7 +78,7 @@ void QueryWindow::Open(AppContext& ctx) {
 }
 
 QueryWindow::QueryWindow(AppContext& ctx) : QWidget(nullptr), ctx_(ctx) {
-    setObjectName(QStringLiteral("QueryWindow"));
+    setObjectName(QStringLiteral("FrmQuery"));
     setWindowTitle(Caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

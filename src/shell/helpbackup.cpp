@@ -21,7 +21,22 @@ QString HelpDocumentPath(const QString& appDir) {
     return beside;
 }
 
-void OpenHelp() { platform().OpenDocument(HelpDocumentPath(QCoreApplication::applicationDirPath())); }
+void OpenHelpDocument(const QString& path, const QString& title, QWidget* parent) {
+    if (platform().OpenDocument(path)) return;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path)) {
+        MsgBox(QStringLiteral("找不到帮助文档“") + shown + QStringLiteral("”。"), MsgIcon::Exclamation, title,
+               parent);
+        return;
+    }
+    MsgBox(QStringLiteral("无法用浏览器打开帮助文档。\r\n帮助文档位于：\r\n") + shown +
+               QStringLiteral("\r\n可以用浏览器打开这个文件。"),
+           MsgIcon::Exclamation, title, parent);
+}
+
+void OpenHelp(const AppContext& ctx, QWidget* parent) {
+    OpenHelpDocument(HelpDocumentPath(QCoreApplication::applicationDirPath()), ctx.appTitle(), parent);
+}
 
 QString BackupNoticeText(const QString& dataDir) {
     return QStringLiteral("    系统数据存于") + QDir::toNativeSeparators(dataDir) +

@@ -12,8 +12,12 @@ namespace Shell {
 // The help document for a program in appDir: appDir/Index/Index.htm (a build tree or a portable
 // copy), else the installed copy in appDir/../share/quelvar/Index/Index.htm, else the first path.
 QString HelpDocumentPath(const QString& appDir);
-// Opens the help document with the desktop's browser. A missing document is not reported.
-void OpenHelp();
+// Opens the help document at path with the desktop's browser. When nothing opens it, a message
+// (exclamation icon, the given title) says where the document lies, or that it is missing.
+void OpenHelpDocument(const QString& path, const QString& title, QWidget* parent = nullptr);
+// Opens the program's help document (HelpDocumentPath of the program's folder), titled with the
+// context's title when it cannot be opened.
+void OpenHelp(const AppContext& ctx, QWidget* parent = nullptr);
 
 // The text of the backup notice for a data folder.
 QString BackupNoticeText(const QString& dataDir);

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "uilanguage.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -81,6 +83,7 @@ QStringList QtFilterList(const QString& vbFilter) {
 
 QString QtPlatform::OpenFileDialog(const QString& title, const QString& filter, int filterIndex, QWidget* parent) {
     QFileDialog dlg(parent, title);
+    UiLanguage::AdaptFileDialog(dlg);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList filters = QtFilterList(filter);

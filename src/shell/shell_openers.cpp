@@ -17,7 +17,9 @@ void RegisterOpeners(AppContext& ctx) {
     Openers::Register(QString::fromLatin1(Openers::Backup), [&ctx](int) {
         ShowBackupNotice(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);
     });
-    Openers::Register(QString::fromLatin1(Openers::Help), [](int) { OpenHelp(); });
+    Openers::Register(QString::fromLatin1(Openers::Help), [&ctx](int) {
+        OpenHelp(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);
+    });
     Openers::Register(QString::fromLatin1(Openers::AboutVurn),
                       [&ctx](int modal) { AboutBox::Open(ctx, modal != 0); });
     Openers::Register(QString::fromLatin1(Openers::About), [&ctx](int) { ScrollingAboutBox::Open(ctx); });

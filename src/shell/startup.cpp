@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "schema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -36,6 +38,10 @@ QString UserDataDir() {
     return dir;
 }
 
+bool IsInstalled(const QString& appDir) {
+    return QFileInfo(QDir(appDir).filePath(QStringLiteral("../share/quelvar"))).isDir();
+}
+
 QString ResolveDataDir(const QStringList& args, const QString& appDir) {
     // args[0] is the program itself.
     for (int i = 1; i < args.size(); ++i) {
@@ -51,6 +57,12 @@ QString ResolveDataDir(const QStringList& args, const QString& appDir) {
         }
     }
     const QString beside = DefaultDataDir(appDir);
+    if (IsInstalled(appDir)) {
+        // The program's own folder is no place for data, even where it can be written (~/.local/bin);
+        // a register an earlier version left there stays in use, so that no records seem lost.
+        if (QFileInfo::exists(Schema::DatabasePath(beside))) return beside;
+        return UserDataDir();
+    }
     if (Usable(beside)) return beside;
     return UserDataDir();
 }

@@ -6,15 +6,20 @@
 
 namespace Startup {
 // The data folder for a run: "--data-dir DIR" (or "--data-dir=DIR") makes DIR itself the data
-// folder; otherwise DATA beside the executable (appDir). When the chosen default cannot be created
-// or written, the user's data location for the application is used instead. The folder is created
-// when missing. Returns a clean absolute path without a trailing separator.
+// folder. An installed program (see IsInstalled) uses the user's data location, unless a register
+// from before already lies in DATA beside it. Otherwise (a build tree, a copied folder) DATA beside
+// the executable (appDir); when that cannot be created or written, the user's data location. The
+// folder is created when missing. Returns a clean absolute path without a trailing separator.
 QString ResolveDataDir(const QStringList& args, const QString& appDir);
+
+// True when the program in appDir runs from an install prefix: appDir/../share/quelvar exists.
+bool IsInstalled(const QString& appDir);
 
 // DATA beside the executable folder, without a doubled separator.
 QString DefaultDataDir(const QString& appDir);
 
-// The user's data location for the application (created when missing).
+// The user's data location for the application, $XDG_DATA_HOME/Quelvar or
+// ~/.local/share/Quelvar on Linux (created when missing).
 QString UserDataDir();
 
 // True when files can be created in dir (which must exist).

@@ -47,10 +47,11 @@ struct Substitution {
     const char* name;
     QStringList faces;
 };
+// Only Simplified Chinese cuts (SC, CN): the JP and TC cuts draw many characters differently.
 const QList<Substitution>& substitutions() {
     static const QList<Substitution> list = {
         {"宋体", {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC"}},
-        {"黑体", {"Noto Sans CJK SC", "Noto Sans SC", "AR PL UKai CN"}},
+        {"黑体", {"Noto Sans CJK SC", "Source Han Sans SC", "Noto Sans SC", "WenQuanYi Micro Hei"}},
         {"楷体_GB2312", {"AR PL UKai CN", "Noto Serif CJK SC"}},
         {"楷体", {"AR PL UKai CN", "Noto Serif CJK SC"}},
         {"隶书", {"LiSu", "AR PL UKai CN", "Noto Serif CJK SC"}},

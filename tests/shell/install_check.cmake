@@ -1,7 +1,10 @@
 # Installs the build into a scratch prefix and checks that the program, its help document and the
-# desktop entry with its icon land where the program and the desktop look for them.
+# desktop entry with its icon land where the program and the desktop look for them, and that the
+# installed program keeps its register in the user's data folder although its bin can be written.
 # Arguments: -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix>
 file(REMOVE_RECURSE "${PREFIX}")
+set(home "${PREFIX}-home")
+file(REMOVE_RECURSE "${home}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
@@ -35,4 +38,18 @@ foreach(p ${pictures})
     message(FATAL_ERROR "picture of the help document not installed: ${p}")
   endif()
 endforeach()
-file(REMOVE_RECURSE "${PREFIX}")
+# A command opens (and so creates) the register in the data folder the program resolves.
+file(MAKE_DIRECTORY "${home}/xdg")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_DATA_HOME=${home}/xdg" LANG=C LC_ALL=C
+                        "${PREFIX}/bin/quelvar" backup "${home}/copy.mdb"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "installed quelvar backup failed (${rc}): ${out} ${err}")
+endif()
+if(NOT EXISTS "${home}/xdg/Quelvar/VURN.MDB")
+  message(FATAL_ERROR "the installed program did not make its register in XDG_DATA_HOME/Quelvar")
+endif()
+if(EXISTS "${PREFIX}/bin/DATA")
+  message(FATAL_ERROR "the installed program made a data folder beside itself: ${PREFIX}/bin/DATA")
+endif()
+file(REMOVE_RECURSE "${PREFIX}" "${home}")

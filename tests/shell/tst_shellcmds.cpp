@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "modvurn.h"
 #include "openers.h"
+#include "photo.h"
 #include "shell_openers.h"
 #include "shell_test_util.h"
 #include "startup.h"
@@ -47,6 +48,9 @@ class TestShellCommands : public QObject {
     void helpOpensTheDocument();
     void helpDocumentPath_data();
     void helpDocumentPath();
+    void helpNotOpened_data();
+    void helpNotOpened();
+    void helpDocumentSaysWhatTheProgramDoes();
     void sysInfo_data();
     void sysInfo();
     void aboutVurnModalFromMenu();
@@ -115,10 +119,51 @@ void TestShellCommands::helpOpensTheDocument() {
     QCOMPARE(fake.openedDocuments,
              QStringList{Shell::HelpDocumentPath(QCoreApplication::applicationDirPath())});
     QVERIFY(fake.messages.isEmpty());
-    fake.openSucceeds = false;  // a missing document or browser is not reported
+    fake.openSucceeds = false;  // nothing opened it: the user is told (here: no document beside the test)
     w->clickToolbarButton(13);
     QCOMPARE(fake.openedDocuments.size(), 2);
-    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(fake.messages.size(), 1);
+    const QString path = QDir::toNativeSeparators(fake.openedDocuments.last());
+    QCOMPARE(fake.messages[0].text, QStringLiteral("找不到帮助文档“") + path + QStringLiteral("”。"));
+    QCOMPARE(fake.messages[0].title, td.ctx().appTitle());
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Exclamation);
+}
+
+void TestShellCommands::helpNotOpened_data() {
+    QTest::addColumn<bool>("exists");   // the document is there
+    QTest::addColumn<bool>("opens");    // the desktop's opener succeeds
+    QTest::addColumn<QString>("text");  // the message, "<path>" for the document's path; "" none
+    QTest::newRow("opened") << true << true << "";
+    QTest::newRow("no browser") << true << false
+                                << "无法用浏览器打开帮助文档。\r\n帮助文档位于：\r\n<path>\r\n"
+                                   "可以用浏览器打开这个文件。";
+    QTest::newRow("document missing") << false << false << "找不到帮助文档“<path>”。";
+}
+
+void TestShellCommands::helpNotOpened() {
+    QFETCH(bool, exists);
+    QFETCH(bool, opens);
+    QFETCH(QString, text);
+    FakePlatform fake;
+    fake.openSucceeds = opens;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("帮助/Index.htm"));
+    if (exists) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Shell::OpenHelpDocument(path, QStringLiteral("东方Quelvar"));
+    QCOMPARE(fake.openedDocuments, QStringList{path});
+    if (text.isEmpty()) {
+        QVERIFY(fake.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].text, text.replace(QStringLiteral("<path>"), QDir::toNativeSeparators(path)));
+    QCOMPARE(fake.messages[0].title, QStringLiteral("东方Quelvar"));
+    QCOMPARE(fake.messages[0].icon, MsgIcon::Exclamation);
+    QCOMPARE(fake.messages[0].buttons, MsgButtons::Ok);
 }
 
 void TestShellCommands::helpDocumentPath_data() {
@@ -145,6 +190,20 @@ void TestShellCommands::helpDocumentPath() {
     }
     QCOMPARE(Shell::HelpDocumentPath(prefix.filePath(QStringLiteral("bin"))),
              QDir::cleanPath(prefix.filePath(expected)));
+}
+
+void TestShellCommands::helpDocumentSaysWhatTheProgramDoes() {
+    QFile file(QDir(QString::fromLocal8Bit(qgetenv("QUELVAR_TEST_SOURCE_DIR")))
+                   .filePath(QStringLiteral("../../resources/Index/Index.htm")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    // 输照片 refuses files over its limits: the help names the same limits.
+    QVERIFY(html.contains(QStringLiteral("照片文件不能超过 %1 MB").arg(Photo::MaxFileBytes / (1024 * 1024))));
+    QVERIFY(html.contains(QStringLiteral("图片不能超过 %1 万像素").arg(Photo::MaxPixels / 10000)));
+    QVERIFY(!html.contains(QStringLiteral("大小不限")));
+    // 包含/不包含 take the typed text literally: the help teaches no wildcards.
+    QVERIFY(html.contains(QStringLiteral("不使用通配符")));
+    QVERIFY(!html.contains(QStringLiteral("代表任意多个字符")));
 }
 
 // ------------------------------------------------------------------ system information
@@ -246,11 +305,12 @@ void TestShellCommands::aboutVurnNotModalFromEmblem() {
 void TestShellCommands::aboutScrolls() {
     FakePlatform fake;
     TestDataDir td;
-    QCOMPARE(ScrollingAboutBox::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
-                                                    "本系统主要用于管理科研成果数据库，\r\n\r\n"
-                                                    "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
-                                                    "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
-                                         ScrollingAboutBox::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
+    QCOMPARE(ScrollingAboutBox::ScrollText(),
+             QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
+                            "本系统主要用于管理科研成果数据库，\r\n\r\n"
+                            "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
+                            "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
+                 ScrollingAboutBox::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
     QCOMPARE(ScrollingAboutBox::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
 
     MainWindow* w = MainWindow::Instance(td.ctx());
@@ -318,25 +378,41 @@ void TestShellCommands::aboutStopsWhenClosed() {
 // ------------------------------------------------------------------ data folder
 
 void TestShellCommands::dataDir_data() {
-    QTest::addColumn<QStringList>("args");  // "<tmp>" stands for a fresh temporary folder
-    QTest::addColumn<QString>("appDir");    // relative to <tmp>; "<file>" names a plain file
-    QTest::addColumn<QString>("expected");  // "<user>" for the user's data location
+    QTest::addColumn<QStringList>("args");     // "<tmp>" stands for a fresh temporary folder
+    QTest::addColumn<QString>("appDir");       // relative to <tmp>; "<file>" names a plain file
+    QTest::addColumn<QStringList>("present");  // files made first, relative to <tmp>
+    QTest::addColumn<QString>("expected");     // "<user>" for the user's data location
+    const QStringList none;
+    const QStringList installed{"share/quelvar/Index/Index.htm"};
     QTest::newRow("--data-dir DIR") << QStringList{"quelvar", "--data-dir", "<tmp>/my data/q"} << "bin"
-                                    << "<tmp>/my data/q";
-    QTest::newRow("--data-dir=DIR") << QStringList{"quelvar", "--data-dir=<tmp>/q2/"} << "bin"
+                                    << none << "<tmp>/my data/q";
+    QTest::newRow("--data-dir=DIR") << QStringList{"quelvar", "--data-dir=<tmp>/q2/"} << "bin" << none
                                     << "<tmp>/q2";
-    QTest::newRow("default beside the program") << QStringList{"quelvar"} << "bin"
-                                                << "<tmp>/bin/DATA";
-    QTest::newRow("folder beside the program cannot be made") << QStringList{"quelvar"} << "<file>"
-                                                              << "<user>";
+    QTest::newRow("default beside the program")
+        << QStringList{"quelvar"} << "bin" << none << "<tmp>/bin/DATA";
+    QTest::newRow("folder beside the program cannot be made")
+        << QStringList{"quelvar"} << "<file>" << none << "<user>";
+    QTest::newRow("installed, bin writable") << QStringList{"quelvar"} << "bin" << installed << "<user>";
+    QTest::newRow("installed, --data-dir")
+        << QStringList{"quelvar", "--data-dir", "<tmp>/q3"} << "bin" << installed << "<tmp>/q3";
+    QTest::newRow("installed, register left beside the program")
+        << QStringList{"quelvar"} << "bin" << (installed + QStringList{"bin/DATA/VURN.MDB"})
+        << "<tmp>/bin/DATA";
 }
 
 void TestShellCommands::dataDir() {
     QFETCH(QStringList, args);
     QFETCH(QString, appDir);
+    QFETCH(QStringList, present);
     QFETCH(QString, expected);
     QTemporaryDir tmp;
     const QString root = QDir::cleanPath(tmp.path());
+    for (const QString& p : present) {
+        const QString file = root + QLatin1Char('/') + p;
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     for (QString& a : args) a.replace(QStringLiteral("<tmp>"), root);
     QString app = root + QLatin1Char('/') + appDir;
     if (appDir == QLatin1String("<file>")) {
@@ -347,10 +423,13 @@ void TestShellCommands::dataDir() {
         QDir().mkpath(app);
     }
     expected.replace(QStringLiteral("<tmp>"), root);
-    if (expected == QLatin1String("<user>")) expected = Startup::UserDataDir();
+
+    const bool user = expected == QLatin1String("<user>");
+    if (user) expected = Startup::UserDataDir();
 
     const QString dir = Startup::ResolveDataDir(args, app);
     QCOMPARE(dir, expected);
+    if (user) QVERIFY(!QFileInfo::exists(app + QStringLiteral("/DATA")));  // nothing left beside it
     QVERIFY(QFileInfo(dir).isDir());
     QVERIFY(Startup::IsWritableDir(dir));
 }

@@ -1,0 +1,76 @@
+#include "uilanguage.h"
+
+#include "vb.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFont>
+#include <QIdentityProxyModel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+
+namespace UiLanguage {
+
+bool InstallQtTranslations() {
+    static QPointer<QTranslator> installed;
+    if (installed) return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    // qtbase holds the texts of the widgets and dialogs the program uses.
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
+
+QStringList SansFaces() {
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("WenQuanYi Zen Hei")};
+}
+
+void SetApplicationFont() {
+    QFont font = QApplication::font();
+    font.setFamilies(SansFaces());
+    QApplication::setFont(font);
+}
+
+namespace {
+// The file dialog's list with the type and date columns written in Chinese.
+class ChineseFileList : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kTypeColumn = 2, kDateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != kTypeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        if (index.column() == kDateColumn)
+            return info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+}  // namespace
+
+void AdaptFileDialog(QFileDialog& dialog) { dialog.setProxyModel(new ChineseFileList(&dialog)); }
+
+void SetUp() {
+    InstallQtTranslations();
+    Vb::RegisterFontSubstitutions();
+    SetApplicationFont();
+}
+}  // namespace UiLanguage

@@ -1,0 +1,30 @@
+// The language and the fonts of the interface: Simplified Chinese whatever the user's locale.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+
+namespace UiLanguage {
+// Installs Qt's own Simplified Chinese translations (file dialogs, the context menus of text boxes,
+// standard buttons) into the running application. False when the translation file is missing.
+bool InstallQtTranslations();
+
+// The sans-serif Simplified Chinese faces used as the application's default font, best first.
+QStringList SansFaces();
+
+// Makes a Simplified Chinese sans-serif face the application's default font, at the platform's
+// default size, so that texts never fall back to whichever CJK face the locale prefers.
+void SetApplicationFont();
+
+// Shows the file list of Qt's own file dialog in Chinese. Qt names a folder "Folder" (its
+// translations lack the word) and writes dates and file types in the system locale, which may be
+// English: the list shows 文件夹, "PNG 文件" and yyyy-MM-dd hh:mm instead. A native dialog follows the
+// desktop's language and is left alone.
+void AdaptFileDialog(QFileDialog& dialog);
+
+// Everything a window program needs before its first window: the translations, the default font
+// and the substitutions for the designed face names (Vb::RegisterFontSubstitutions).
+void SetUp();
+}  // namespace UiLanguage
