@@ -13,6 +13,8 @@
 
 #include "photo.h"
 
+#include <algorithm>
+
 namespace {
 // Colours as &H00BBGGRR values.
 constexpr quint32 kBoxBack = 0x00C0FFC0;  // light green
@@ -36,14 +38,34 @@ struct Place {
 // Text1(0..6).
 const Place kTextPlaces[7] = {
     {Frame::Record, {222, 22, 546, 24}, "成果名称", "Label1", {126, 22, 92, 24}, 30, nullptr},
-    {Frame::Record, {222, 102, 200, 24}, "项目起始时间", "Label4", {126, 102, 92, 24}, 10,
+    {Frame::Record,
+     {222, 102, 200, 24},
+     "项目起始时间",
+     "Label4",
+     {126, 102, 92, 24},
+     10,
      "点击此框修改项目起始时间： YYYY-MM-DD"},
-    {Frame::Record, {534, 102, 234, 24}, "项目终止时间", "Label5", {430, 102, 100, 24}, 10,
+    {Frame::Record,
+     {534, 102, 234, 24},
+     "项目终止时间",
+     "Label5",
+     {430, 102, 100, 24},
+     10,
      "点击此框修改项目终止时间： YYYY-MM-DD"},
-    {Frame::Record, {534, 142, 234, 24}, "鉴定时间", "Label7", {430, 142, 100, 24}, 10,
+    {Frame::Record,
+     {534, 142, 234, 24},
+     "鉴定时间",
+     "Label7",
+     {430, 142, 100, 24},
+     10,
      "点击此框修改鉴定时间： YYYY-MM-DD"},
     {Frame::Record, {116, 214, 652, 36}, "主要项目人员", "Label8", {12, 214, 100, 36}, 50, nullptr},
-    {Frame::Award, {500, 24, 110, 24}, "获奖时间", "Label11", {426, 24, 70, 24}, 10,
+    {Frame::Award,
+     {500, 24, 110, 24},
+     "获奖时间",
+     "Label11",
+     {426, 24, 70, 24},
+     10,
      "点击此框修改获奖时间： YYYY-MM-DD"},
     {Frame::Award, {690, 24, 78, 24}, "奖金总额", "Label12", {616, 24, 70, 24}, 10, nullptr},
 };
@@ -73,12 +95,25 @@ void StyleBox(QWidget* w) {
     Vb::SetColors(w, kBoxBack, kBoxFore);
 }
 
+const char* const kTypingLimit = "typingLimit";
+
 QLineEdit* MakeBox(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setAlignment(Qt::AlignCenter);
     StyleBox(box);
     return box;
+}
+
+// Limits what can be typed into a box to `limit` characters (0: no limit). A longer text put into
+// the box stays whole; typing can shorten it but not lengthen it.
+void SetTypingLimit(QLineEdit* box, int limit) {
+    if (limit <= 0) return;
+    box->setProperty(kTypingLimit, limit);
+    box->setMaxLength(limit);
+    QObject::connect(box, &QLineEdit::textEdited, box, [box, limit](const QString& text) {
+        box->setMaxLength(std::max<int>(limit, text.size()));
+    });
 }
 
 // The text a stored value shows as: dates as yyyy-MM-dd, amounts in their short form.
@@ -113,7 +148,7 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     for (int i = 0; i < 7; ++i) {
         const Place& p = kTextPlaces[i];
         QLineEdit* box = MakeBox(frameOf(p.frame), QStringLiteral("Text1(%1)").arg(i));
-        box->setMaxLength(p.maxLength);
+        SetTypingLimit(box, p.maxLength);
         if (p.toolTip) box->setToolTip(QString::fromUtf8(p.toolTip));
         textBoxes_[i] = box;
         bindings_.append({Catalog::TextBoxColumn(i), box, box->objectName()});
@@ -124,8 +159,8 @@ void RecordPanel::buildDesigned(const Frames& frames) {
         list->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
         StyleBox(list);
         const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
-        const QString table = column && column->codeList ? Catalog::Code(*column->codeList).name
-                                                         : QString::fromUtf8(p.label);
+        const QString table =
+            column && column->codeList ? Catalog::Code(*column->codeList).name : QString::fromUtf8(p.label);
         list->setToolTip(QStringLiteral("%1下拉列表内容在“信息编码\\%1”中加入").arg(table));
         codeLists_[i] = list;
         bindings_.append({column, list, list->objectName()});
@@ -181,7 +216,7 @@ void RecordPanel::buildAdded(const Frames& frames) {
                   QStringLiteral("Label_%1").arg(column->name));
         QLineEdit* box = MakeBox(frames.added, column->name);
         box->setGeometry(x + labelWidth + 4, y, boxWidth, kRowHeight);
-        if (column->width > 0) box->setMaxLength(column->width);
+        SetTypingLimit(box, column->width);
         addedBoxes_.append(box);
         bindings_.append({column, box, box->objectName()});
     }
@@ -199,10 +234,17 @@ void RecordPanel::setCodeList(Catalog::CodeTable table, const QStringList& names
     }
 }
 
+void RecordPanel::setWholeText(QLineEdit* box, const QString& text) {
+    const int limit = box->property(kTypingLimit).toInt();
+    if (limit > 0) box->setMaxLength(std::max<int>(limit, text.size()));
+    box->setText(text);
+}
+
 void RecordPanel::clear() {
+    shownTexts_.clear();
     for (const Binding& b : bindings_) {
         if (auto* box = qobject_cast<QLineEdit*>(b.widget))
-            box->clear();
+            setWholeText(box, QString());
         else if (auto* list = qobject_cast<QComboBox*>(b.widget))
             list->setCurrentIndex(list->count() - 1);
         else if (auto* memo = qobject_cast<QTextEdit*>(b.widget))
@@ -225,7 +267,9 @@ QStringList RecordPanel::show(const std::function<QVariant(const QString& column
     // Boxes first, then the summary, then the lists, as the record was always shown.
     for (const Binding& b : bindings_)
         if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column)
-            read(b, [&](const QVariant& v) { box->setText(DisplayText(v)); });
+            read(b, [&](const QVariant& v) { setWholeText(box, DisplayText(v)); });
+    for (const Binding& b : bindings_)
+        if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column) shownTexts_[box] = box->text();
     for (const Binding& b : bindings_)
         if (auto* memo = qobject_cast<QTextEdit*>(b.widget); memo && b.column)
             read(b, [&](const QVariant& v) { memo->setPlainText(v.toString()); });
@@ -241,7 +285,8 @@ QStringList RecordPanel::show(const std::function<QVariant(const QString& column
                 list->setCurrentIndex(k);
                 return;
             }
-            notices << QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。").arg(stored, b.column->name);
+            notices << QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。")
+                           .arg(stored, b.column->name);
         });
     }
     return notices;
@@ -258,7 +303,12 @@ QList<RecordPanel::Entry> RecordPanel::entries() const {
     QList<Entry> out;
     auto add = [&](QWidget* w) {
         for (const Binding& b : bindings_)
-            if (b.widget == w && b.column) out.append({b.column, textOf(w)});
+            if (b.widget == w && b.column) {
+                const auto shown = shownTexts_.constFind(w);
+                const auto* box = qobject_cast<const QLineEdit*>(w);
+                const bool asShown = box && shown != shownTexts_.constEnd() && *shown == box->text();
+                out.append({b.column, textOf(w), asShown});
+            }
     };
     for (QLineEdit* box : textBoxes_) add(box);
     for (QComboBox* list : codeLists_) add(list);

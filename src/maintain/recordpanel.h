@@ -7,6 +7,7 @@
 // The maintenance window edits through it; a read-only panel serves windows that only show records.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -76,6 +77,7 @@ class RecordPanel : public QObject {
     struct Entry {
         const Catalog::ColumnDef* column = nullptr;
         QString text;
+        bool asShown = false;  // the box still holds the text show() put into it
     };
     // In the order a save writes them: the boxes, the lists, the summary, then added columns.
     QList<Entry> entries() const;
@@ -100,6 +102,8 @@ class RecordPanel : public QObject {
     void buildDesigned(const Frames& frames);
     void buildAdded(const Frames& frames);
     QString textOf(QWidget* w) const;
+    // Puts a text into a box whole: the box's length limit holds for typing only.
+    void setWholeText(QLineEdit* box, const QString& text);
 
     bool readOnly_ = false;
     bool showsPlaceholder_ = true;
@@ -109,5 +113,6 @@ class RecordPanel : public QObject {
     QTextEdit* summary_ = nullptr;
     QLabel* photo_ = nullptr;
     QList<QLineEdit*> addedBoxes_;
+    QHash<const QWidget*, QString> shownTexts_;  // what show() put into each box
     int addedHeight_ = 0;
 };

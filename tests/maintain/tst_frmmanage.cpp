@@ -148,7 +148,8 @@ class TestFrmManage : public QObject {
         QCOMPARE(box->text(), QStringLiteral("某研究所"));
         QVERIFY(f->findChild<QLabel*>(QStringLiteral("Label_合作单位")));
         // Beneath both frames and above the row of buttons, which moved down with the window.
-        QVERIFY(box->geometry().top() > f->findChild<QWidget*>(QStringLiteral("Frame2"))->geometry().bottom());
+        QVERIFY(box->geometry().top() >
+                f->findChild<QWidget*>(QStringLiteral("Frame2"))->geometry().bottom());
         QVERIFY(f->Command6->geometry().top() > box->geometry().bottom());
         QVERIFY(f->height() > 499);
         QVERIFY(!box->isEnabled());
@@ -389,6 +390,35 @@ class TestFrmManage : public QObject {
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("奖金总额")).first().toDouble(),
                  FETCHED(double, stored));
+    }
+
+    void amountShownWhole_data() {
+        QTest::addColumn<double>("amount");  // as the single-precision column holds it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("eleven digits") << double(12345678901.0f) << "12345680000";
+        QTest::newRow("small negative") << double(-0.01234567f) << "-0.01234567";
+        QTest::newRow("seven digits") << double(1234.5678f) << "1234.568";
+        QTest::newRow("whole") << 1500.0 << "1500";
+    }
+    // An amount is shown whole however long its text, and saving another change leaves it as stored;
+    // the box's limit holds for typing only.
+    void amountShownWhole() {
+        QFETCH(double, amount);
+        data->addRecord({{"成果名称", "甲"}, {"奖金总额", amount}});
+        RecordEditor* f = open();
+        QCOMPARE(f->Text1[6]->text(), FETCHED(QString, shown));
+        unlock(f);
+        f->Text1[4]->setText(QStringLiteral("王五"));
+        f->Command5->click();
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("项目人员")), QStringList{"王五"});
+        auto rs = Database::OpenDatabase(data->dbPath())->OpenRecordset(QStringLiteral("科研成果"));
+        QCOMPARE(rs->Fields(QStringLiteral("奖金总额")).Value().toDouble(), amount);
+        QCOMPARE(f->Text1[6]->text(), FETCHED(QString, shown));
+
+        f->Text1[6]->selectAll();
+        QTest::keyClicks(f->Text1[6], QStringLiteral("123456789012"));
+        QCOMPARE(f->Text1[6]->text(), QStringLiteral("1234567890"));
     }
 
     void blankListItemKeepsTheField() {
