@@ -13,7 +13,6 @@
 #include "msflexgrid.h"
 #include "openers.h"
 #include "platform.h"
-#include "query_texts.h"
 #include "recordgrid.h"
 #include "spreadsheet.h"
 #include "useraction.h"
@@ -410,7 +409,8 @@ void QueryWindow::showCurrentRecord() {
         if (!column) continue;
         try {
             const QVariant v = value(column->name);
-            if (!v.isNull() && !SelectText(codeLists_[i], v.toString())) showError(Texts::ListValueMissing);
+            if (!v.isNull() && !SelectText(codeLists_[i], v.toString()))
+                showError(QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。").arg(v.toString(), column->name));
         } catch (const EngineError& e) {
             showFieldError(e);
         }
@@ -520,11 +520,12 @@ void QueryWindow::gridClicked() {
 }
 
 void QueryWindow::editConditions() {
-    // Whatever the editor hands back is the query in force from now on: 取消返回 and a query that
-    // could not be built leave none, though the result set shown stays until the next refill.
+    // What 查  询 hands back is the query in force from now on (a query that could not be built
+    // leaves none). 取消返回 changes nothing: the query in force stays with the rows it found.
     AppContext& ctx = ctx_;  // the window may go away while the editor is open; the context stays
     const std::optional<QString> clause = ConditionEditor::Instance(ctx)->Edit(this);
-    ctx.setQueryWhere(clause.value_or(QString()));
+    if (!clause) return;
+    ctx.setQueryWhere(*clause);
     if (!instance_) return;  // the window went away while the editor was open
     if (ctx_.queryWhere().isEmpty()) return;
     if (!openSource(kSelect + ctx_.queryWhere(), true)) return;

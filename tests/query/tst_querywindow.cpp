@@ -200,6 +200,8 @@ void TestQueryWindow::missingCodeValue() {
     data->addRecord({{"成果名称", "甲"}, {"成果分类", "已删除的分类"}, {"项目人员", "李四"}});
     QueryWindow* f = open();
     QCOMPARE(fake->messages.size(), 1);
+    QCOMPARE(fake->messages[0].text,
+             QString("“已删除的分类”不在成果分类列表中，请在“信息编码\\成果分类”中加入之。"));
     QCOMPARE(fake->messages[0].title, QString("科研成果信息查询"));
     QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
     QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
@@ -282,8 +284,10 @@ void TestQueryWindow::countsAroundQuery() {
     QTimer::singleShot(0, [this] { ConditionEditor::Instance(data->ctx())->cancel(); });
     f->editConditions();
     QCOMPARE(f->counter_->text(), QString("1 / 2"));
-    // ... and leaves no query in force.
-    QCOMPARE(data->ctx().queryWhere(), QString());
+    // ... and the query in force with it: the rows shown are still what the query found.
+    QCOMPARE(data->ctx().queryWhere(), QString(" 成果名称 Like  '*O''Neil*' "));
+    f->navigate(3);
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶2】★【 满足条件的记录数∶2】"));
 
     f->clearConditions();
     QCOMPARE(data->ctx().queryWhere(), QString());
