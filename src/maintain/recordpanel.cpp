@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextEdit>
 
 #include "photo.h"
@@ -97,6 +99,27 @@ void StyleBox(QWidget* w) {
 
 const char* const kTypingLimit = "typingLimit";
 
+// A drop-down list that shows its text centred in the field beside its arrow, as the boxes do.
+class CentredList : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QString text = opt.currentText;
+        opt.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), text,
+                              QPalette::ButtonText);
+    }
+};
+
 QLineEdit* MakeBox(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -130,7 +153,12 @@ RecordPanel::RecordPanel(const Frames& frames, bool readOnly, QObject* parent)
     buildAdded(frames);
     for (const Binding& b : bindings_)
         if (b.column && b.column->editor == Catalog::Editor::Date) b.widget->installEventFilter(this);
-    if (readOnly_) setEditable(false);
+    if (readOnly_) {
+        setEditable(false);
+        // Disabled here means "shown only": the record stays as readable as in an unlocked window.
+        for (const Binding& b : bindings_)
+            if (b.widget != photo_) Vb::KeepColorsWhenDisabled(b.widget);
+    }
     showPlaceholder();
 }
 
@@ -155,7 +183,7 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     }
     for (int i = 0; i < 5; ++i) {
         const Place& p = kListPlaces[i];
-        auto* list = new QComboBox(frameOf(p.frame));
+        auto* list = new CentredList(frameOf(p.frame));
         list->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
         StyleBox(list);
         const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);

@@ -4,10 +4,14 @@
 #include "engine.h"
 #include "fake_platform.h"
 #include "recordpanel.h"
+#include "vb.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -69,13 +73,16 @@ class TestRecordPanel : public QObject {
         std::optional<EngineError> error;
         const QStringList notices = panel->show(
             [&](const QString& column) {
-                if (column == QStringLiteral("项目人员")) throw EngineError(EngineErr::Generic, QStringLiteral("坏"));
+                if (column == QStringLiteral("项目人员"))
+                    throw EngineError(EngineErr::Generic, QStringLiteral("坏"));
                 return stored.value(column);
             },
             error);
         // A failing column does not stop the others; it is handed back once.
         QVERIFY(error && error->number() == EngineErr::Generic);
-        QCOMPARE(notices, QStringList{QStringLiteral("“不在表中”不在成果分类列表中，请在“信息编码\\成果分类”中加入之。")});
+        QCOMPARE(
+            notices,
+            QStringList{QStringLiteral("“不在表中”不在成果分类列表中，请在“信息编码\\成果分类”中加入之。")});
         QCOMPARE(panel->textBox(0)->text(), QStringLiteral("甲"));
         QCOMPARE(panel->textBox(5)->text(), QStringLiteral("2004-06-23"));
         QCOMPARE(panel->codeList(3)->currentText(), QStringLiteral("二等"));
@@ -100,6 +107,72 @@ class TestRecordPanel : public QObject {
         QVERIFY(editable->textBox(0)->isEnabled());
         for (const RecordPanel::Binding& b : shown->bindings())
             if (b.widget != shown->photoFrame()) QVERIFY2(!b.widget->isEnabled(), qPrintable(b.objectName));
+    }
+
+    // Locked controls keep the design colours for the enabled state and show greyed text when
+    // disabled; a read-only panel only shows records and keeps its colours.
+    void disabledLooksDisabled() {
+        RecordPanel* editable = make(false);
+        RecordPanel* shown = make(true);
+        editable->setEditable(false);
+        const QColor green = Vb::Color(0x00C0FFC0), magenta = Vb::Color(0x00FF00FF);
+        const QList<QWidget*> locked = {editable->textBox(0), editable->codeList(0), editable->summaryEdit()};
+        for (QWidget* w : locked) {
+            const QPalette p = w->palette();
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                QCOMPARE(p.color(group, QPalette::Base), green);
+                QCOMPARE(p.color(group, QPalette::Text), magenta);
+                QCOMPARE(p.color(group, QPalette::ButtonText), magenta);
+            }
+            QVERIFY2(p.color(QPalette::Disabled, QPalette::Text) != magenta, qPrintable(w->objectName()));
+            QVERIFY2(p.color(QPalette::Disabled, QPalette::ButtonText) != magenta,
+                     qPrintable(w->objectName()));
+        }
+        for (QWidget* w :
+             {static_cast<QWidget*>(shown->textBox(0)), static_cast<QWidget*>(shown->codeList(0))}) {
+            QVERIFY(!w->isEnabled());
+            QCOMPARE(w->palette().color(QPalette::Disabled, QPalette::Text), magenta);
+            QCOMPARE(w->palette().color(QPalette::Disabled, QPalette::Base), green);
+        }
+        // Any control given design colours: a disabled button's caption is greyed.
+        QPushButton button;
+        Vb::SetColors(&button, 0x00C0E0FF, 0x00000000);
+        button.setEnabled(false);
+        QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+        QVERIFY(button.palette().color(QPalette::Disabled, QPalette::ButtonText) != QColor(Qt::black));
+    }
+
+    // Drop-down lists show their text centred in the field beside the arrow, as the boxes do.
+    void listsShowTextCentred() {
+        RecordPanel* panel = make(false);
+        panel->setCodeList(Catalog::CodeTable::AwardLevel, {QStringLiteral("一等奖")});
+        QComboBox* list = panel->codeList(3);
+        list->setCurrentIndex(0);
+        list->setGeometry(0, 0, 200, 24);
+        const QImage image = list->grab().toImage();
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.editable = false;
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+        const QColor text = list->palette().color(QPalette::ButtonText);
+        int first = -1, last = -1;
+        for (int x = field.left(); x <= field.right(); ++x)
+            for (int y = field.top(); y <= field.bottom(); ++y) {
+                const QColor c =
+                    image.pixelColor(x * image.width() / list->width(), y * image.height() / list->height());
+                if (qAbs(c.red() - text.red()) + qAbs(c.green() - text.green()) +
+                        qAbs(c.blue() - text.blue()) <
+                    120) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+            }
+        QVERIFY(first >= 0);
+        const int leftGap = first - field.left(), rightGap = field.right() - last;
+        QVERIFY2(qAbs(leftGap - rightGap) <= 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
     }
 };
 
