@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTextEdit>
@@ -98,6 +102,7 @@ void StyleBox(QWidget* w) {
 }
 
 const char* const kTypingLimit = "typingLimit";
+constexpr int kPeopleIndex = 4;  // Text1(4): the people of the project, on several lines
 
 // A drop-down list that shows its text centred in the field beside its arrow, as the boxes do.
 class CentredList : public QComboBox {
@@ -175,11 +180,21 @@ void RecordPanel::buildDesigned(const Frames& frames) {
 
     for (int i = 0; i < 7; ++i) {
         const Place& p = kTextPlaces[i];
-        QLineEdit* box = MakeBox(frameOf(p.frame), QStringLiteral("Text1(%1)").arg(i));
-        SetTypingLimit(box, p.maxLength);
-        if (p.toolTip) box->setToolTip(QString::fromUtf8(p.toolTip));
-        textBoxes_[i] = box;
-        bindings_.append({Catalog::TextBoxColumn(i), box, box->objectName()});
+        const QString name = QStringLiteral("Text1(%1)").arg(i);
+        QWidget* control = nullptr;
+        if (i == kPeopleIndex) {
+            people_ = new MultiLineBox(p.maxLength, frameOf(p.frame));
+            people_->setObjectName(name);
+            StyleBox(people_);
+            control = people_;
+        } else {
+            QLineEdit* box = MakeBox(frameOf(p.frame), name);
+            SetTypingLimit(box, p.maxLength);
+            textBoxes_[i] = box;
+            control = box;
+        }
+        if (p.toolTip) control->setToolTip(QString::fromUtf8(p.toolTip));
+        bindings_.append({Catalog::TextBoxColumn(i), control, name});
     }
     for (int i = 0; i < 5; ++i) {
         const Place& p = kListPlaces[i];
@@ -201,7 +216,7 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     } order[] = {{&kTextPlaces[0], textBoxes_[0]}, {&kListPlaces[0], codeLists_[0]},
                  {&kListPlaces[1], codeLists_[1]}, {&kTextPlaces[1], textBoxes_[1]},
                  {&kTextPlaces[2], textBoxes_[2]}, {&kListPlaces[2], codeLists_[2]},
-                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], textBoxes_[4]}};
+                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], people_}};
     for (const auto& o : order) {
         MakeLabel(frameOf(o.place->frame), QString::fromUtf8(o.place->label), o.place->labelRect,
                   QString::fromLatin1(o.place->labelName));
@@ -266,6 +281,7 @@ void RecordPanel::setWholeText(QLineEdit* box, const QString& text) {
     const int limit = box->property(kTypingLimit).toInt();
     if (limit > 0) box->setMaxLength(std::max<int>(limit, text.size()));
     box->setText(text);
+    box->setCursorPosition(0);  // a long text shows its start
 }
 
 void RecordPanel::clear() {
@@ -277,6 +293,8 @@ void RecordPanel::clear() {
             list->setCurrentIndex(list->count() - 1);
         else if (auto* memo = qobject_cast<QTextEdit*>(b.widget))
             memo->clear();
+        else if (b.widget == people_)
+            people_->setText(QString());
     }
 }
 
@@ -298,6 +316,10 @@ QStringList RecordPanel::show(const std::function<QVariant(const QString& column
             read(b, [&](const QVariant& v) { setWholeText(box, DisplayText(v)); });
     for (const Binding& b : bindings_)
         if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column) shownTexts_[box] = box->text();
+    if (people_)
+        for (const Binding& b : bindings_)
+            if (b.widget == people_ && b.column)
+                read(b, [&](const QVariant& v) { people_->setText(v.toString()); });
     for (const Binding& b : bindings_)
         if (auto* memo = qobject_cast<QTextEdit*>(b.widget); memo && b.column)
             read(b, [&](const QVariant& v) { memo->setPlainText(v.toString()); });
@@ -324,6 +346,7 @@ QString RecordPanel::textOf(QWidget* w) const {
     if (auto* box = qobject_cast<QLineEdit*>(w)) return box->text().trimmed();
     if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().trimmed();
     if (auto* memo = qobject_cast<QTextEdit*>(w)) return memo->toPlainText().trimmed();
+    if (w == people_) return people_->text().trimmed();
     return {};
 }
 
@@ -338,7 +361,7 @@ QList<RecordPanel::Entry> RecordPanel::entries() const {
                 out.append({b.column, textOf(w), asShown});
             }
     };
-    for (QLineEdit* box : textBoxes_) add(box);
+    for (int i = 0; i < 7; ++i) add(i == kPeopleIndex ? static_cast<QWidget*>(people_) : textBoxes_[i]);
     for (QComboBox* list : codeLists_) add(list);
     add(summary_);
     for (QLineEdit* box : addedBoxes_) add(box);
@@ -376,4 +399,47 @@ bool RecordPanel::eventFilter(QObject* o, QEvent* e) {
             if (b.widget == o) emit dateBoxClicked(static_cast<QLineEdit*>(b.widget), b.column);
     }
     return QObject::eventFilter(o, e);
+}
+
+MultiLineBox::MultiLineBox(int maxLength, QWidget* parent)
+    : QPlainTextEdit(parent), maxLength_(maxLength), allowed_(maxLength) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    document()->setDefaultTextOption(option);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { textEdited(); });
+}
+
+void MultiLineBox::setText(const QString& text) {
+    allowed_ = std::max<int>(maxLength_, text.size());
+    accepted_ = text;
+    {
+        const QSignalBlocker block(this);
+        setPlainText(text);
+    }
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(0);
+}
+
+// Typing that would make the text longer than allowed is undone, the cursor kept where it was.
+void MultiLineBox::textEdited() {
+    const QString now = toPlainText();
+    if (now.size() <= allowed_) {
+        allowed_ = std::max<int>(maxLength_, now.size());
+        accepted_ = now;
+        return;
+    }
+    const int position =
+        std::min<int>(textCursor().position() - (now.size() - accepted_.size()), accepted_.size());
+    {
+        const QSignalBlocker block(this);
+        setPlainText(accepted_);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::max(0, position));
+    setTextCursor(cursor);
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,25 @@ class QLabel;
 class QLineEdit;
 class QTextEdit;
 class QWidget;
+
+// A multi-line box that wraps its text and keeps line breaks. At most maxLength() characters can
+// be typed (a line break counts as one); a longer text put in by setText() stays whole, and typing
+// can shorten it but not lengthen it.
+class MultiLineBox : public QPlainTextEdit {
+  public:
+    MultiLineBox(int maxLength, QWidget* parent);
+    QString text() const { return toPlainText(); }
+    // Shows the text from its start.
+    void setText(const QString& text);
+    int maxLength() const { return maxLength_; }
+
+  private:
+    void textEdited();
+
+    int maxLength_;
+    int allowed_;  // the longest text typing may leave
+    QString accepted_;
+};
 
 class RecordPanel : public QObject {
     Q_OBJECT
@@ -53,7 +73,9 @@ class RecordPanel : public QObject {
     bool readOnly() const { return readOnly_; }
 
     // The designed controls: Text1(index), Combo1(index), RichTextBox1, Image2.
+    // Text1(4), the people of the project, is the multi-line peopleBox(); textBox(4) is null.
     QLineEdit* textBox(int designIndex) const { return textBoxes_[designIndex]; }
+    MultiLineBox* peopleBox() const { return people_; }
     QComboBox* codeList(int designIndex) const { return codeLists_[designIndex]; }
     QTextEdit* summaryEdit() const { return summary_; }
     QLabel* photoFrame() const { return photo_; }
@@ -109,6 +131,7 @@ class RecordPanel : public QObject {
     bool showsPlaceholder_ = true;
     QList<Binding> bindings_;
     QLineEdit* textBoxes_[7] = {};
+    MultiLineBox* people_ = nullptr;
     QComboBox* codeLists_[5] = {};
     QTextEdit* summary_ = nullptr;
     QLabel* photo_ = nullptr;

@@ -208,8 +208,10 @@ void QueryWindow::buildControls() {
         {&queryButton_, QStringLiteral("Command1"), "综合查询", "设置组合查询条件，并显示符合条件的信息"},
         {&clearButton_, QStringLiteral("Command2"), "清除条件", "清除组合查询条件，显示所有记录"},
         {&documentButton_, QStringLiteral("Command3"), "单项输出", "将选定的一条记录打印输出到Word"},
-        {&spreadsheetButton_, QStringLiteral("Command4"), "多项输出", "将全部记录或符合条件的记录打印输出到Excel"},
-        {&sortedButton_, QStringLiteral("Command5"), "排序输出", "将全部记录或符合条件的记录有序打印输出到Excel"},
+        {&spreadsheetButton_, QStringLiteral("Command4"), "多项输出",
+         "将全部记录或符合条件的记录打印输出到Excel"},
+        {&sortedButton_, QStringLiteral("Command5"), "排序输出",
+         "将全部记录或符合条件的记录有序打印输出到Excel"},
         {&backButton_, QStringLiteral("Command6"), "返  回", nullptr},
     };
     for (int i = 0; i < 10; ++i) {
@@ -393,7 +395,10 @@ void QueryWindow::showCurrentRecord() {
         if (!column) continue;
         try {
             const QVariant v = value(column->name);
-            if (!v.isNull()) textBoxes_[i]->setText(Convert::DisplayText(v));
+            if (!v.isNull()) {
+                textBoxes_[i]->setText(Convert::DisplayText(v));
+                textBoxes_[i]->setCursorPosition(0);  // a long text shows its start
+            }
         } catch (const EngineError& e) {
             showFieldError(e);
         }
@@ -410,7 +415,8 @@ void QueryWindow::showCurrentRecord() {
         try {
             const QVariant v = value(column->name);
             if (!v.isNull() && !SelectText(codeLists_[i], v.toString()))
-                showError(QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。").arg(v.toString(), column->name));
+                showError(QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。")
+                              .arg(v.toString(), column->name));
         } catch (const EngineError& e) {
             showFieldError(e);
         }
@@ -419,10 +425,10 @@ void QueryWindow::showCurrentRecord() {
     const int position = rs->AbsolutePosition() + 1, count = rs->RecordCount();
     counter_->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
     statusLabel_->setText(QStringLiteral("【当前记录号∶%1】★【 %2∶%3】")
-                        .arg(position)
-                        .arg(ctx_.queryWhere().isEmpty() ? QStringLiteral("总记录数")
-                                                           : QStringLiteral("满足条件的记录数"))
-                        .arg(count));
+                              .arg(position)
+                              .arg(ctx_.queryWhere().isEmpty() ? QStringLiteral("总记录数")
+                                                               : QStringLiteral("满足条件的记录数"))
+                              .arg(count));
     statusLabel_->adjustSize();
     // Column 0 runs 1..n; it only needs writing again after the grid was refilled.
     if (numberedRows_ != count) {

@@ -9,13 +9,27 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+// Types text as an input method would: one key event per character (also for Chinese text).
+void TypeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+}  // namespace
 
 class TestRecordPanel : public QObject {
     Q_OBJECT
@@ -88,7 +102,7 @@ class TestRecordPanel : public QObject {
         QCOMPARE(panel->codeList(3)->currentText(), QStringLiteral("二等"));
         QCOMPARE(panel->summaryEdit()->toPlainText(), QStringLiteral("简介"));
 
-        panel->textBox(4)->setText(QStringLiteral("  张三 "));
+        panel->peopleBox()->setText(QStringLiteral("  张三 "));
         QString people;
         for (const RecordPanel::Entry& e : panel->entries())
             if (e.column->name == QStringLiteral("项目人员")) people = e.text;
@@ -173,6 +187,43 @@ class TestRecordPanel : public QObject {
         const int leftGap = first - field.left(), rightGap = field.right() - last;
         QVERIFY2(qAbs(leftGap - rightGap) <= 4,
                  qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+    }
+
+    // 项目人员 is a multi-line box: Enter starts a new line, the text wraps, at most 50 characters
+    // can be typed (line breaks count), and a stored list shows from its start.
+    void peopleBoxKeepsLineBreaks() {
+        RecordPanel* panel = make(false);
+        panel->setEditable(true);
+        MultiLineBox* people = panel->peopleBox();
+        QCOMPARE(people->objectName(), QStringLiteral("Text1(4)"));
+        QCOMPARE(people->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(people->maxLength(), 50);
+        TypeText(people, QStringLiteral("张三"));
+        QTest::keyClick(people, Qt::Key_Return);
+        TypeText(people, QStringLiteral("李四"));
+        QCOMPARE(people->text(), QStringLiteral("张三\n李四"));
+        TypeText(people, QString(60, u'王'));
+        QCOMPARE(people->text().size(), 50);
+        QString entered;
+        for (const RecordPanel::Entry& e : panel->entries())
+            if (e.column->name == QStringLiteral("项目人员")) entered = e.text;
+        QCOMPARE(entered, people->text());
+
+        const QString stored =
+            QStringLiteral("甲乙丙丁戊己庚辛壬癸\n") + QString(45, u'人');  // 56 read from the table
+        std::optional<EngineError> error;
+        const QString name = QString(30, u'研');
+        panel->show(
+            [&](const QString& column) {
+                if (column == QStringLiteral("成果名称")) return QVariant(name);
+                return column == QStringLiteral("项目人员") ? QVariant(stored) : QVariant();
+            },
+            error);
+        QCOMPARE(panel->textBox(0)->text(), name);
+        QCOMPARE(panel->textBox(0)->cursorPosition(), 0);
+        QCOMPARE(people->text(), stored);  // shown whole
+        QCOMPARE(people->textCursor().position(), 0);
+        QCOMPARE(people->verticalScrollBar()->value(), 0);
     }
 };
 

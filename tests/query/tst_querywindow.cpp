@@ -54,6 +54,7 @@ class TestQueryWindow : public QObject {
     void emptyTable();
     void showsRecordReadOnly();
     void missingCodeValue();
+    void longTextsShowTheirStart();
     void highlightFollowsRecord();
     void countsAroundQuery();
     void openingAppliesClause();
@@ -207,6 +208,17 @@ void TestQueryWindow::missingCodeValue() {
     QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
     QCOMPARE(f->textBoxes_[0]->text(), QString("甲"));
     QCOMPARE(f->textBoxes_[4]->text(), QString("李四"));
+}
+
+// A long name or list of people shows its start, not its end.
+void TestQueryWindow::longTextsShowTheirStart() {
+    const QString name = QString(30, u'研'), people = QString(50, u'人');
+    data->addRecord({{"成果名称", name}, {"项目人员", people}});
+    QueryWindow* f = open();
+    QCOMPARE(f->textBoxes_[0]->text(), name);
+    QCOMPARE(f->textBoxes_[0]->cursorPosition(), 0);
+    QCOMPARE(f->textBoxes_[4]->text(), people);
+    QCOMPARE(f->textBoxes_[4]->cursorPosition(), 0);
 }
 
 void TestQueryWindow::highlightFollowsRecord() {
