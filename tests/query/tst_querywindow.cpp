@@ -62,6 +62,7 @@ class TestQueryWindow : public QObject {
     void awardSheet_data();
     void awardSheet();
     void awardSheetOfEmptyResult();
+    void awardSheetNotOpened();
 
   private:
     QueryWindow* open();
@@ -415,6 +416,19 @@ void TestQueryWindow::awardSheetOfEmptyResult() {
     f->writeAwardSheet();
     QCOMPARE(fake->texts(), QStringList{"没有可输出的记录！"});
     QVERIFY(fake->openedDocuments.isEmpty());
+}
+
+// The desktop could not open the finished document: the user is told where it was saved.
+void TestQueryWindow::awardSheetNotOpened() {
+    data->addRecords(1);
+    QueryWindow* f = open();
+    fake->openSucceeds = false;
+    f->writeAwardSheet();
+    QCOMPARE(fake->openedDocuments.size(), 1);
+    const QString path = fake->openedDocuments[0];
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(fake->texts(), QStringList{"无法打开文档，文档已保存在：" + path});
+    QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
 }
 
 QTEST_MAIN(TestQueryWindow)
