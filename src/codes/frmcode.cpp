@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Colours (&H00BBGGRR).
@@ -186,6 +189,9 @@ void CodeTableWindow::buildControls() {
     Vb::SetColors(cellEditor, kSelBack, kEditorText);
     cellEditor->hide();
     cellEditor->installEventFilter(this);
+    // Whatever is removed from a long name cannot be typed back beyond the typing limit.
+    connect(cellEditor, &QLineEdit::textEdited, this,
+            [this](const QString& text) { cellEditor->setMaxLength(std::max<int>(kMaxTyped, text.size())); });
 
     explanationFrame = new QGroupBox(QStringLiteral("说明"), this);
     explanationFrame->setObjectName(QStringLiteral("Frame1"));
@@ -517,12 +523,14 @@ void CodeTableWindow::openCellEditor() {
     // Only record rows are edited; the header row of an empty table is not a cell to type in.
     if (g->Row() < 1 || g->Row() >= g->Rows()) return;
     cellEditor->setFont(Vb::Font(g->FontName(), g->FontSize() - 2));
-    cellEditor->setText(g->Text());
-    const double left = Vb::Twips(g->x()) + g->CellLeft();
-    const double top = Vb::Twips(g->y()) + g->CellTop();
-    cellEditor->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight()));
+    // The limit holds for typing only: a longer name read from the table opens whole, and typing
+    // cannot make it longer than it is.
+    const QString text = g->Text();
+    cellEditor->setMaxLength(std::max<int>(kMaxTyped, text.size()));
+    cellEditor->setText(text);
     editRow_ = g->Row();
     editCol_ = g->Col();
+    placeEditor();
     cellEditor->show();
     cellEditor->raise();
     cellEditor->setFocus(Qt::OtherFocusReason);
@@ -539,7 +547,18 @@ void CodeTableWindow::editorFocused() {
         grids[k]->SetScrollBars(MSFlexGrid::ScrollNone);
         grids[k]->SetColWidth(1, Fraction(grids[k], kNameColumn));
     }
-    cellEditor->resize(Vb::Px(currentGrid()->CellWidth()), cellEditor->height());
+    // Without scroll bars the rows of a scrolled grid move: the editor follows its cell now and
+    // once more when the grid's layout has settled.
+    placeEditor();
+    QTimer::singleShot(0, this, [this] { placeEditor(); });
+}
+
+void CodeTableWindow::placeEditor() {
+    MSFlexGrid* g = currentGrid();
+    if (closing_ || g->Row() != editRow_ || g->Col() != editCol_) return;
+    const double left = Vb::Twips(g->x()) + g->CellLeft();
+    const double top = Vb::Twips(g->y()) + g->CellTop();
+    cellEditor->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(g->CellWidth()), Vb::Px(g->CellHeight()));
 }
 
 void CodeTableWindow::editorLostFocus() {

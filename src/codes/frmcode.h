@@ -72,6 +72,8 @@ class CodeTableWindow : public QDialog {
     void gridKeyPressed(int index, int& keyAscii);
     void gridFocused(int index);
     void gridLeftCell(int index);
+    // Lays the open editor over the cell it edits, as the grid is laid out now.
+    void placeEditor();
     void openCellEditor();
     void editorFocused();
     void editorLostFocus();

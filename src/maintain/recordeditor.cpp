@@ -141,6 +141,7 @@ void RecordEditor::buildControls() {
     panel_ = new RecordPanel({recordFrame, awardFrame, summaryFrame, this, kFramesBottom + 6}, false, this);
     connect(panel_, &RecordPanel::dateBoxClicked, this, &RecordEditor::pickDate);
     for (int i = 0; i < 7; ++i) Text1[i] = panel_->textBox(i);
+    peopleEdit_ = panel_->peopleBox();
     for (int i = 0; i < 5; ++i) Combo1[i] = panel_->codeList(i);
     RichTextBox1 = panel_->summaryEdit();
     Image2 = panel_->photoFrame();
@@ -264,8 +265,9 @@ void RecordEditor::loadCodeLists() {
         for (; !codes->Eof(); codes->MoveNext()) {
             const QVariant name = codes->Fields(1).Value();
             if (name.isNull())
-                throw EngineError(EngineErr::Generic,
-                                  QStringLiteral("无效使用 Null：代码表“%1”中有一条代码的名称为空。").arg(table.name));
+                throw EngineError(
+                    EngineErr::Generic,
+                    QStringLiteral("无效使用 Null：代码表“%1”中有一条代码的名称为空。").arg(table.name));
             names << name.toString();
         }
         codes->Close();
@@ -476,7 +478,8 @@ void RecordEditor::pickDate(QLineEdit* box, const Catalog::ColumnDef* column) {
     const bool wide = platform().ScreenWidth() == 1024;
     // A date column added after the design opens the dialog where the first date box does.
     if (!p) p = DatePlaceOf(1);
-    if (const auto date = DateDialog::Pick(caption, wide ? p->left1024 : p->left, wide ? p->top1024 : p->top, this))
+    if (const auto date =
+            DateDialog::Pick(caption, wide ? p->left1024 : p->left, wide ? p->top1024 : p->top, this))
         box->setText(date->toString(QStringLiteral("yyyy-MM-dd")));
 }
 
@@ -505,7 +508,8 @@ void RecordEditor::goToRecord() {
         rs->MoveFirst();
         if (target->byText()) {
             // The text is matched literally, its quote and pattern characters included.
-            rs->FindFirst(QStringLiteral("成果名称 Like '*%1*'").arg(Dialect::LikeLiteral(target->searchText())));
+            rs->FindFirst(
+                QStringLiteral("成果名称 Like '*%1*'").arg(Dialect::LikeLiteral(target->searchText())));
             if (rs->NoMatch()) showMessage(QStringLiteral("未找到符合条件的记录！"));
         } else if (target->recordNumber() > 1) {
             rs->SetAbsolutePosition(std::min(target->recordNumber(), rs->RecordCount()) - 1);

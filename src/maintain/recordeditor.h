@@ -28,6 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class Recordset;
+class MultiLineBox;
 class RecordPanel;
 
 namespace Catalog {
@@ -47,7 +48,8 @@ class RecordEditor : public QWidget {
 
     // Record controls (design names). Combo1(i) lists the names of code table i in stored order,
     // then " ".
-    QLineEdit* Text1[7] = {};
+    QLineEdit* Text1[7] = {};  // Text1[4] is null: Text1(4) is the multi-line peopleEdit_
+    MultiLineBox* peopleEdit_ = nullptr;
     QComboBox* Combo1[5] = {};
     QTextEdit* RichTextBox1 = nullptr;
     QLabel* Image2 = nullptr;    // the photo display

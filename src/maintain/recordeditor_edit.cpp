@@ -161,7 +161,8 @@ void RecordEditor::saveRecord() {
         // size of the table.
         // The name is compared as it will be stored (trimmed), so that "成果1 " cannot slip past
         // the check and be saved as a second "成果1".
-        Data3->SetRecordSource(QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1").arg(Dialect::QuoteText(name)));
+        Data3->SetRecordSource(
+            QStringLiteral("SELECT * FROM 科研成果 WHERE 成果名称 = %1").arg(Dialect::QuoteText(name)));
         Data3->Refresh();
         if (presenter_.isAdding()) {
             if (duplicateNameFound()) return;
@@ -190,8 +191,9 @@ bool RecordEditor::duplicateNameFound() {
         if (same->Fields(Catalog::NameColumn).Value().toString() != name) continue;
         const qint64 number =
             same->database()->RecordPosition(Catalog::RecordTable, same->RowId(same->AbsolutePosition()));
-        showMessage(QStringLiteral("数据库中已有成果名称相同的记录，且记录号为 %1。\r\n\r\n请定位到该记录进行修改！")
-                        .arg(number));
+        showMessage(
+            QStringLiteral("数据库中已有成果名称相同的记录，且记录号为 %1。\r\n\r\n请定位到该记录进行修改！")
+                .arg(number));
         return true;
     }
     return false;
@@ -207,6 +209,9 @@ void RecordEditor::writeFields(Recordset* rs) {
         if (entry.text.isEmpty() && !isName) continue;
         QVariant value = entry.text;
         if (entry.column->editor == Catalog::Editor::Amount) {
+            // The amount as shown is the stored single in short form; read back it could differ in
+            // its last digits, so an amount left as it was is not written again.
+            if (entry.asShown) continue;
             const double amount = Numbers::Val(entry.text);
             if (!std::isfinite(amount) || std::fabs(amount) > FLT_MAX) {
                 notices << QStringLiteral("“%1”的数值超出范围，未写入。").arg(entry.column->name);

@@ -9,9 +9,17 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextEdit>
 
 #include "photo.h"
+
+#include <algorithm>
 
 namespace {
 // Colours as &H00BBGGRR values.
@@ -36,14 +44,34 @@ struct Place {
 // Text1(0..6).
 const Place kTextPlaces[7] = {
     {Frame::Record, {222, 22, 546, 24}, "成果名称", "Label1", {126, 22, 92, 24}, 30, nullptr},
-    {Frame::Record, {222, 102, 200, 24}, "项目起始时间", "Label4", {126, 102, 92, 24}, 10,
+    {Frame::Record,
+     {222, 102, 200, 24},
+     "项目起始时间",
+     "Label4",
+     {126, 102, 92, 24},
+     10,
      "点击此框修改项目起始时间： YYYY-MM-DD"},
-    {Frame::Record, {534, 102, 234, 24}, "项目终止时间", "Label5", {430, 102, 100, 24}, 10,
+    {Frame::Record,
+     {534, 102, 234, 24},
+     "项目终止时间",
+     "Label5",
+     {430, 102, 100, 24},
+     10,
      "点击此框修改项目终止时间： YYYY-MM-DD"},
-    {Frame::Record, {534, 142, 234, 24}, "鉴定时间", "Label7", {430, 142, 100, 24}, 10,
+    {Frame::Record,
+     {534, 142, 234, 24},
+     "鉴定时间",
+     "Label7",
+     {430, 142, 100, 24},
+     10,
      "点击此框修改鉴定时间： YYYY-MM-DD"},
     {Frame::Record, {116, 214, 652, 36}, "主要项目人员", "Label8", {12, 214, 100, 36}, 50, nullptr},
-    {Frame::Award, {500, 24, 110, 24}, "获奖时间", "Label11", {426, 24, 70, 24}, 10,
+    {Frame::Award,
+     {500, 24, 110, 24},
+     "获奖时间",
+     "Label11",
+     {426, 24, 70, 24},
+     10,
      "点击此框修改获奖时间： YYYY-MM-DD"},
     {Frame::Award, {690, 24, 78, 24}, "奖金总额", "Label12", {616, 24, 70, 24}, 10, nullptr},
 };
@@ -73,12 +101,47 @@ void StyleBox(QWidget* w) {
     Vb::SetColors(w, kBoxBack, kBoxFore);
 }
 
+const char* const kTypingLimit = "typingLimit";
+constexpr int kPeopleIndex = 4;  // Text1(4): the people of the project, on several lines
+
+// A drop-down list that shows its text centred in the field beside its arrow, as the boxes do.
+class CentredList : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QString text = opt.currentText;
+        opt.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), text,
+                              QPalette::ButtonText);
+    }
+};
+
 QLineEdit* MakeBox(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setAlignment(Qt::AlignCenter);
     StyleBox(box);
     return box;
+}
+
+// Limits what can be typed into a box to `limit` characters (0: no limit). A longer text put into
+// the box stays whole; typing can shorten it but not lengthen it.
+void SetTypingLimit(QLineEdit* box, int limit) {
+    if (limit <= 0) return;
+    box->setProperty(kTypingLimit, limit);
+    box->setMaxLength(limit);
+    QObject::connect(box, &QLineEdit::textEdited, box, [box, limit](const QString& text) {
+        box->setMaxLength(std::max<int>(limit, text.size()));
+    });
 }
 
 // The text a stored value shows as: dates as yyyy-MM-dd, amounts in their short form.
@@ -95,7 +158,12 @@ RecordPanel::RecordPanel(const Frames& frames, bool readOnly, QObject* parent)
     buildAdded(frames);
     for (const Binding& b : bindings_)
         if (b.column && b.column->editor == Catalog::Editor::Date) b.widget->installEventFilter(this);
-    if (readOnly_) setEditable(false);
+    if (readOnly_) {
+        setEditable(false);
+        // Disabled here means "shown only": the record stays as readable as in an unlocked window.
+        for (const Binding& b : bindings_)
+            if (b.widget != photo_) Vb::KeepColorsWhenDisabled(b.widget);
+    }
     showPlaceholder();
 }
 
@@ -112,20 +180,30 @@ void RecordPanel::buildDesigned(const Frames& frames) {
 
     for (int i = 0; i < 7; ++i) {
         const Place& p = kTextPlaces[i];
-        QLineEdit* box = MakeBox(frameOf(p.frame), QStringLiteral("Text1(%1)").arg(i));
-        box->setMaxLength(p.maxLength);
-        if (p.toolTip) box->setToolTip(QString::fromUtf8(p.toolTip));
-        textBoxes_[i] = box;
-        bindings_.append({Catalog::TextBoxColumn(i), box, box->objectName()});
+        const QString name = QStringLiteral("Text1(%1)").arg(i);
+        QWidget* control = nullptr;
+        if (i == kPeopleIndex) {
+            people_ = new MultiLineBox(p.maxLength, frameOf(p.frame));
+            people_->setObjectName(name);
+            StyleBox(people_);
+            control = people_;
+        } else {
+            QLineEdit* box = MakeBox(frameOf(p.frame), name);
+            SetTypingLimit(box, p.maxLength);
+            textBoxes_[i] = box;
+            control = box;
+        }
+        if (p.toolTip) control->setToolTip(QString::fromUtf8(p.toolTip));
+        bindings_.append({Catalog::TextBoxColumn(i), control, name});
     }
     for (int i = 0; i < 5; ++i) {
         const Place& p = kListPlaces[i];
-        auto* list = new QComboBox(frameOf(p.frame));
+        auto* list = new CentredList(frameOf(p.frame));
         list->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
         StyleBox(list);
         const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
-        const QString table = column && column->codeList ? Catalog::Code(*column->codeList).name
-                                                         : QString::fromUtf8(p.label);
+        const QString table =
+            column && column->codeList ? Catalog::Code(*column->codeList).name : QString::fromUtf8(p.label);
         list->setToolTip(QStringLiteral("%1下拉列表内容在“信息编码\\%1”中加入").arg(table));
         codeLists_[i] = list;
         bindings_.append({column, list, list->objectName()});
@@ -138,7 +216,7 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     } order[] = {{&kTextPlaces[0], textBoxes_[0]}, {&kListPlaces[0], codeLists_[0]},
                  {&kListPlaces[1], codeLists_[1]}, {&kTextPlaces[1], textBoxes_[1]},
                  {&kTextPlaces[2], textBoxes_[2]}, {&kListPlaces[2], codeLists_[2]},
-                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], textBoxes_[4]}};
+                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], people_}};
     for (const auto& o : order) {
         MakeLabel(frameOf(o.place->frame), QString::fromUtf8(o.place->label), o.place->labelRect,
                   QString::fromLatin1(o.place->labelName));
@@ -181,7 +259,7 @@ void RecordPanel::buildAdded(const Frames& frames) {
                   QStringLiteral("Label_%1").arg(column->name));
         QLineEdit* box = MakeBox(frames.added, column->name);
         box->setGeometry(x + labelWidth + 4, y, boxWidth, kRowHeight);
-        if (column->width > 0) box->setMaxLength(column->width);
+        SetTypingLimit(box, column->width);
         addedBoxes_.append(box);
         bindings_.append({column, box, box->objectName()});
     }
@@ -199,14 +277,24 @@ void RecordPanel::setCodeList(Catalog::CodeTable table, const QStringList& names
     }
 }
 
+void RecordPanel::setWholeText(QLineEdit* box, const QString& text) {
+    const int limit = box->property(kTypingLimit).toInt();
+    if (limit > 0) box->setMaxLength(std::max<int>(limit, text.size()));
+    box->setText(text);
+    box->setCursorPosition(0);  // a long text shows its start
+}
+
 void RecordPanel::clear() {
+    shownTexts_.clear();
     for (const Binding& b : bindings_) {
         if (auto* box = qobject_cast<QLineEdit*>(b.widget))
-            box->clear();
+            setWholeText(box, QString());
         else if (auto* list = qobject_cast<QComboBox*>(b.widget))
             list->setCurrentIndex(list->count() - 1);
         else if (auto* memo = qobject_cast<QTextEdit*>(b.widget))
             memo->clear();
+        else if (b.widget == people_)
+            people_->setText(QString());
     }
 }
 
@@ -225,7 +313,13 @@ QStringList RecordPanel::show(const std::function<QVariant(const QString& column
     // Boxes first, then the summary, then the lists, as the record was always shown.
     for (const Binding& b : bindings_)
         if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column)
-            read(b, [&](const QVariant& v) { box->setText(DisplayText(v)); });
+            read(b, [&](const QVariant& v) { setWholeText(box, DisplayText(v)); });
+    for (const Binding& b : bindings_)
+        if (auto* box = qobject_cast<QLineEdit*>(b.widget); box && b.column) shownTexts_[box] = box->text();
+    if (people_)
+        for (const Binding& b : bindings_)
+            if (b.widget == people_ && b.column)
+                read(b, [&](const QVariant& v) { people_->setText(v.toString()); });
     for (const Binding& b : bindings_)
         if (auto* memo = qobject_cast<QTextEdit*>(b.widget); memo && b.column)
             read(b, [&](const QVariant& v) { memo->setPlainText(v.toString()); });
@@ -241,7 +335,8 @@ QStringList RecordPanel::show(const std::function<QVariant(const QString& column
                 list->setCurrentIndex(k);
                 return;
             }
-            notices << QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。").arg(stored, b.column->name);
+            notices << QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。")
+                           .arg(stored, b.column->name);
         });
     }
     return notices;
@@ -251,6 +346,7 @@ QString RecordPanel::textOf(QWidget* w) const {
     if (auto* box = qobject_cast<QLineEdit*>(w)) return box->text().trimmed();
     if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().trimmed();
     if (auto* memo = qobject_cast<QTextEdit*>(w)) return memo->toPlainText().trimmed();
+    if (w == people_) return people_->text().trimmed();
     return {};
 }
 
@@ -258,9 +354,14 @@ QList<RecordPanel::Entry> RecordPanel::entries() const {
     QList<Entry> out;
     auto add = [&](QWidget* w) {
         for (const Binding& b : bindings_)
-            if (b.widget == w && b.column) out.append({b.column, textOf(w)});
+            if (b.widget == w && b.column) {
+                const auto shown = shownTexts_.constFind(w);
+                const auto* box = qobject_cast<const QLineEdit*>(w);
+                const bool asShown = box && shown != shownTexts_.constEnd() && *shown == box->text();
+                out.append({b.column, textOf(w), asShown});
+            }
     };
-    for (QLineEdit* box : textBoxes_) add(box);
+    for (int i = 0; i < 7; ++i) add(i == kPeopleIndex ? static_cast<QWidget*>(people_) : textBoxes_[i]);
     for (QComboBox* list : codeLists_) add(list);
     add(summary_);
     for (QLineEdit* box : addedBoxes_) add(box);
@@ -298,4 +399,47 @@ bool RecordPanel::eventFilter(QObject* o, QEvent* e) {
             if (b.widget == o) emit dateBoxClicked(static_cast<QLineEdit*>(b.widget), b.column);
     }
     return QObject::eventFilter(o, e);
+}
+
+MultiLineBox::MultiLineBox(int maxLength, QWidget* parent)
+    : QPlainTextEdit(parent), maxLength_(maxLength), allowed_(maxLength) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    document()->setDefaultTextOption(option);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { textEdited(); });
+}
+
+void MultiLineBox::setText(const QString& text) {
+    allowed_ = std::max<int>(maxLength_, text.size());
+    accepted_ = text;
+    {
+        const QSignalBlocker block(this);
+        setPlainText(text);
+    }
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(0);
+}
+
+// Typing that would make the text longer than allowed is undone, the cursor kept where it was.
+void MultiLineBox::textEdited() {
+    const QString now = toPlainText();
+    if (now.size() <= allowed_) {
+        allowed_ = std::max<int>(maxLength_, now.size());
+        accepted_ = now;
+        return;
+    }
+    const int position =
+        std::min<int>(textCursor().position() - (now.size() - accepted_.size()), accepted_.size());
+    {
+        const QSignalBlocker block(this);
+        setPlainText(accepted_);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::max(0, position));
+    setTextCursor(cursor);
 }

@@ -7,8 +7,10 @@
 // The maintenance window edits through it; a read-only panel serves windows that only show records.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +27,25 @@ class QLabel;
 class QLineEdit;
 class QTextEdit;
 class QWidget;
+
+// A multi-line box that wraps its text and keeps line breaks. At most maxLength() characters can
+// be typed (a line break counts as one); a longer text put in by setText() stays whole, and typing
+// can shorten it but not lengthen it.
+class MultiLineBox : public QPlainTextEdit {
+  public:
+    MultiLineBox(int maxLength, QWidget* parent);
+    QString text() const { return toPlainText(); }
+    // Shows the text from its start.
+    void setText(const QString& text);
+    int maxLength() const { return maxLength_; }
+
+  private:
+    void textEdited();
+
+    int maxLength_;
+    int allowed_;  // the longest text typing may leave
+    QString accepted_;
+};
 
 class RecordPanel : public QObject {
     Q_OBJECT
@@ -52,7 +73,9 @@ class RecordPanel : public QObject {
     bool readOnly() const { return readOnly_; }
 
     // The designed controls: Text1(index), Combo1(index), RichTextBox1, Image2.
+    // Text1(4), the people of the project, is the multi-line peopleBox(); textBox(4) is null.
     QLineEdit* textBox(int designIndex) const { return textBoxes_[designIndex]; }
+    MultiLineBox* peopleBox() const { return people_; }
     QComboBox* codeList(int designIndex) const { return codeLists_[designIndex]; }
     QTextEdit* summaryEdit() const { return summary_; }
     QLabel* photoFrame() const { return photo_; }
@@ -76,6 +99,7 @@ class RecordPanel : public QObject {
     struct Entry {
         const Catalog::ColumnDef* column = nullptr;
         QString text;
+        bool asShown = false;  // the box still holds the text show() put into it
     };
     // In the order a save writes them: the boxes, the lists, the summary, then added columns.
     QList<Entry> entries() const;
@@ -100,14 +124,18 @@ class RecordPanel : public QObject {
     void buildDesigned(const Frames& frames);
     void buildAdded(const Frames& frames);
     QString textOf(QWidget* w) const;
+    // Puts a text into a box whole: the box's length limit holds for typing only.
+    void setWholeText(QLineEdit* box, const QString& text);
 
     bool readOnly_ = false;
     bool showsPlaceholder_ = true;
     QList<Binding> bindings_;
     QLineEdit* textBoxes_[7] = {};
+    MultiLineBox* people_ = nullptr;
     QComboBox* codeLists_[5] = {};
     QTextEdit* summary_ = nullptr;
     QLabel* photo_ = nullptr;
     QList<QLineEdit*> addedBoxes_;
+    QHash<const QWidget*, QString> shownTexts_;  // what show() put into each box
     int addedHeight_ = 0;
 };

@@ -14,7 +14,6 @@
 #include "msflexgrid.h"
 #include "openers.h"
 #include "platform.h"
-#include "query_texts.h"
 #include "recordgrid.h"
 #include "spreadsheet.h"
 #include "useraction.h"
@@ -211,8 +210,10 @@ void QueryWindow::buildControls() {
         {&queryButton_, QStringLiteral("Command1"), "综合查询", "设置组合查询条件，并显示符合条件的信息"},
         {&clearButton_, QStringLiteral("Command2"), "清除条件", "清除组合查询条件，显示所有记录"},
         {&documentButton_, QStringLiteral("Command3"), "单项输出", "将选定的一条记录打印输出到Word"},
-        {&spreadsheetButton_, QStringLiteral("Command4"), "多项输出", "将全部记录或符合条件的记录打印输出到Excel"},
-        {&sortedButton_, QStringLiteral("Command5"), "排序输出", "将全部记录或符合条件的记录有序打印输出到Excel"},
+        {&spreadsheetButton_, QStringLiteral("Command4"), "多项输出",
+         "将全部记录或符合条件的记录打印输出到Excel"},
+        {&sortedButton_, QStringLiteral("Command5"), "排序输出",
+         "将全部记录或符合条件的记录有序打印输出到Excel"},
         {&backButton_, QStringLiteral("Command6"), "返  回", nullptr},
     };
     for (int i = 0; i < 10; ++i) {
@@ -404,7 +405,10 @@ void QueryWindow::showCurrentRecord() {
         if (!column) continue;
         try {
             const QVariant v = value(column->name);
-            if (!v.isNull()) textBoxes_[i]->setText(Convert::DisplayText(v));
+            if (!v.isNull()) {
+                textBoxes_[i]->setText(Convert::DisplayText(v));
+                textBoxes_[i]->setCursorPosition(0);  // a long text shows its start
+            }
         } catch (const EngineError& e) {
             showFieldError(e);
         }
@@ -420,7 +424,9 @@ void QueryWindow::showCurrentRecord() {
         if (!column) continue;
         try {
             const QVariant v = value(column->name);
-            if (!v.isNull() && !SelectText(codeLists_[i], v.toString())) showError(Texts::ListValueMissing);
+            if (!v.isNull() && !SelectText(codeLists_[i], v.toString()))
+                showError(QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。")
+                              .arg(v.toString(), column->name));
         } catch (const EngineError& e) {
             showFieldError(e);
         }
@@ -429,10 +435,10 @@ void QueryWindow::showCurrentRecord() {
     const int position = rs->AbsolutePosition() + 1, count = rs->RecordCount();
     counter_->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
     statusLabel_->setText(QStringLiteral("【当前记录号∶%1】★【 %2∶%3】")
-                        .arg(position)
-                        .arg(ctx_.queryWhere().isEmpty() ? QStringLiteral("总记录数")
-                                                           : QStringLiteral("满足条件的记录数"))
-                        .arg(count));
+                              .arg(position)
+                              .arg(ctx_.queryWhere().isEmpty() ? QStringLiteral("总记录数")
+                                                               : QStringLiteral("满足条件的记录数"))
+                              .arg(count));
     statusLabel_->adjustSize();
     // Column 0 runs 1..n; it only needs writing again after the grid was refilled.
     if (numberedRows_ != count) {
@@ -530,11 +536,12 @@ void QueryWindow::gridClicked() {
 }
 
 void QueryWindow::editConditions() {
-    // Whatever the editor hands back is the query in force from now on: 取消返回 and a query that
-    // could not be built leave none, though the result set shown stays until the next refill.
+    // What 查  询 hands back is the query in force from now on (a query that could not be built
+    // leaves none). 取消返回 changes nothing: the query in force stays with the rows it found.
     AppContext& ctx = ctx_;  // the window may go away while the editor is open; the context stays
     const std::optional<QString> clause = ConditionEditor::Instance(ctx)->Edit(this);
-    ctx.setQueryWhere(clause.value_or(QString()));
+    if (!clause) return;
+    ctx.setQueryWhere(*clause);
     if (!instance_) return;  // the window went away while the editor was open
     if (ctx_.queryWhere().isEmpty()) return;
     if (!openSource(kSelect + ctx_.queryWhere(), true)) return;

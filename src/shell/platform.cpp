@@ -31,29 +31,50 @@ MsgAnswer QtPlatform::MsgBox(const QString& text, MsgButtons buttons, MsgIcon ic
                              QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // CR LF line ends shown as lines
+    box.setText(QString(text).replace(QStringLiteral("\r\n"),
+                                      QStringLiteral("\n")));  // CR LF line ends shown as lines
     switch (icon) {
-        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MsgIcon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
     }
-    struct B { QMessageBox::StandardButton sb; MsgAnswer a; const char* text; };
+    struct B {
+        QMessageBox::StandardButton sb;
+        MsgAnswer a;
+        const char* text;
+    };
     QList<B> list;
     switch (buttons) {
-        case MsgButtons::Ok: list = {{QMessageBox::Ok, MsgAnswer::Ok, "确定"}}; break;
-        case MsgButtons::OkCancel:
-            list = {{QMessageBox::Ok, MsgAnswer::Ok, "确定"}, {QMessageBox::Cancel, MsgAnswer::Cancel, "取消"}};
+        case MsgButtons::Ok:
+            list = {{QMessageBox::Ok, MsgAnswer::Ok, "确定"}};
             break;
-        case MsgButtons::YesNo: list = {{QMessageBox::Yes, MsgAnswer::Yes, "是(&Y)"}, {QMessageBox::No, MsgAnswer::No, "否(&N)"}}; break;
+        case MsgButtons::OkCancel:
+            list = {{QMessageBox::Ok, MsgAnswer::Ok, "确定"},
+                    {QMessageBox::Cancel, MsgAnswer::Cancel, "取消"}};
+            break;
+        case MsgButtons::YesNo:
+            list = {{QMessageBox::Yes, MsgAnswer::Yes, "是(&Y)"}, {QMessageBox::No, MsgAnswer::No, "否(&N)"}};
+            break;
         case MsgButtons::YesNoCancel:
             list = {{QMessageBox::Yes, MsgAnswer::Yes, "是(&Y)"},
                     {QMessageBox::No, MsgAnswer::No, "否(&N)"},
                     {QMessageBox::Cancel, MsgAnswer::Cancel, "取消"}};
             break;
         case MsgButtons::RetryCancel:
-            list = {{QMessageBox::Retry, MsgAnswer::Retry, "重试(&R)"}, {QMessageBox::Cancel, MsgAnswer::Cancel, "取消"}};
+            list = {{QMessageBox::Retry, MsgAnswer::Retry, "重试(&R)"},
+                    {QMessageBox::Cancel, MsgAnswer::Cancel, "取消"}};
             break;
     }
     QMessageBox::StandardButtons sbs;
@@ -81,7 +102,8 @@ QStringList QtFilterList(const QString& vbFilter) {
     return out;
 }
 
-QString QtPlatform::OpenFileDialog(const QString& title, const QString& filter, int filterIndex, QWidget* parent) {
+QString QtPlatform::OpenFileDialog(const QString& title, const QString& filter, int filterIndex,
+                                   QWidget* parent) {
     QFileDialog dlg(parent, title);
     UiLanguage::AdaptFileDialog(dlg);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -93,7 +115,36 @@ QString QtPlatform::OpenFileDialog(const QString& title, const QString& filter, 
     return dlg.selectedFiles().first();
 }
 
-bool QtPlatform::OpenDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+// The desktop's opener is run and waited for: it exits with an error when no application takes
+// the file, which merely starting it would not tell. An opener still running after the wait has
+// handed the file on (some wait for the application) and counts as having opened it.
+bool QtPlatform::OpenDocument(const QString& path) {
+    QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    QStringList args{path};
+    if (program.isEmpty()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        args = {QStringLiteral("open"), path};
+    }
+    if (program.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    auto* opener = new QProcess;
+    opener->setProgram(program);
+    opener->setArguments(args);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start();
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    constexpr int kWaitMs = 15000;
+    if (!opener->waitForFinished(kWaitMs)) {
+        // Left to run; it is deleted when it ends.
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    delete opener;
+    return opened;
+}
 
 bool QtPlatform::StartProgram(const QString& program, const QStringList& args) {
     return QProcess::startDetached(program, args);

@@ -101,6 +101,10 @@ UserInfoDialog::UserInfoDialog(AppContext& ctx)
     Command2->setGeometry(Vb::Px(3000), Vb::Px(2160), Vb::Px(1320), Vb::Px(480));
     connect(Command1, &QPushButton::clicked, this, [this] { saveAndClose(); });
     connect(Command2, &QPushButton::clicked, this, [this] { cancel(); });
+    // 确 定 is the default button: Enter in either box presses it (this window is no dialog, so
+    // nothing else would).
+    for (QLineEdit* box : {Text1, Text2})
+        connect(box, &QLineEdit::returnPressed, Command1, &QPushButton::click);
 
     // Centred on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())

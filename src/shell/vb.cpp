@@ -17,17 +17,26 @@ QColor Color(quint32 bgr) {
     if ((bgr & 0xFF000000u) == 0x80000000u) {
         const QPalette pal = QApplication::palette();
         switch (bgr & 0xFFu) {
-            case 0x05: return pal.color(QPalette::Base);           // window background
-            case 0x08: return pal.color(QPalette::Text);           // window text
-            case 0x0D: return pal.color(QPalette::Highlight);
-            case 0x0E: return pal.color(QPalette::HighlightedText);
-            case 0x0F: return pal.color(QPalette::Button);         // button face
-            case 0x12: return pal.color(QPalette::ButtonText);
+            case 0x05:
+                return pal.color(QPalette::Base);  // window background
+            case 0x08:
+                return pal.color(QPalette::Text);  // window text
+            case 0x0D:
+                return pal.color(QPalette::Highlight);
+            case 0x0E:
+                return pal.color(QPalette::HighlightedText);
+            case 0x0F:
+                return pal.color(QPalette::Button);  // button face
+            case 0x12:
+                return pal.color(QPalette::ButtonText);
             // The tool-tip background: the classic pale yellow, so that it looks the same on
             // every desktop theme.
-            case 0x18: return QColor(255, 255, 225);
-            case 0x17: return QColor(0, 0, 0);                     // tool-tip text
-            default: return pal.color(QPalette::Window);
+            case 0x18:
+                return QColor(255, 255, 225);
+            case 0x17:
+                return QColor(0, 0, 0);  // tool-tip text
+            default:
+                return pal.color(QPalette::Window);
         }
     }
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -36,10 +45,25 @@ QColor Color(quint32 bgr) {
 void SetColors(QWidget* w, quint32 back, quint32 fore) {
     QPalette pal = w->palette();
     const QColor b = Color(back), f = Color(fore);
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) pal.setColor(role, b);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, f);
+    // The design colours hold while the control is enabled. Disabled, it keeps its background and
+    // shows the desktop's greyed text, so that a locked control does not look usable.
+    const QColor greyed = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor text = group == QPalette::Disabled ? greyed : f;
+        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) pal.setColor(group, role, b);
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            pal.setColor(group, role, text);
+    }
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+}
+
+void KeepColorsWhenDisabled(QWidget* w) {
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::Text,
+                      QPalette::WindowText, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
+    w->setPalette(pal);
 }
 
 namespace {
@@ -63,7 +87,8 @@ const QList<Substitution>& substitutions() {
 }  // namespace
 
 void RegisterFontSubstitutions() {
-    for (const Substitution& s : substitutions()) QFont::insertSubstitutions(QString::fromUtf8(s.name), s.faces);
+    for (const Substitution& s : substitutions())
+        QFont::insertSubstitutions(QString::fromUtf8(s.name), s.faces);
 }
 
 QFont Font(const QString& name, double points, bool bold, bool italic) {

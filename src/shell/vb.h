@@ -17,8 +17,11 @@ int RoundHalfEven(double v);
 
 // A colour given as &H00BBGGRR, or a system colour &H800000nn (mapped to the palette).
 QColor Color(quint32 bgr);
-// Sets a widget's background and text colours (&H00BBGGRR values).
+// Sets a widget's background and text colours (&H00BBGGRR values) for its enabled state; disabled,
+// it keeps the background and greys its text.
 void SetColors(QWidget* w, quint32 back, quint32 fore);
+// A control that is disabled only because it shows and never edits: it keeps its enabled colours.
+void KeepColorsWhenDisabled(QWidget* w);
 
 // A font named as the users name it (宋体, 黑体, 楷体_GB2312, 隶书, 仿宋_GB2312) at a size in points.
 QFont Font(const QString& name, double points, bool bold = false, bool italic = false);

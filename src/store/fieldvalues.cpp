@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -28,10 +29,23 @@ bool IsNumberType(int id) {
     }
 }
 
+// The shortest decimal text that reads back as the same single-precision value.
+QString SingleText(float f) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
 QString NumberText(const QVariant& v) {
     const int id = v.metaType().id();
-    if (id == QMetaType::Double || id == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (id == QMetaType::Float) return SingleText(v.toFloat());
+    if (id == QMetaType::Double) {
+        // A single-precision amount reaches here widened to a double: written out as a double it
+        // would show digits the single never held (0.1 as 0.10000000149011612).
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) <= FLT_MAX && double(float(d)) == d) return SingleText(float(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
     if (id == QMetaType::ULongLong) return QString::number(v.toULongLong());
     return QString::number(v.toLongLong());
 }

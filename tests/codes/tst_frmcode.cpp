@@ -96,6 +96,8 @@ class TestFrmCode : public QObject {
     void deleteRow();
     void confirmChecksNames_data();
     void confirmChecksNames();
+    void storedNamesKeepTheirWidth_data();
+    void storedNamesKeepTheirWidth();
     void failedRewriteKeepsTable_data();
     void failedRewriteKeepsTable();
     void editsKeptPerTab();
@@ -106,6 +108,7 @@ class TestFrmCode : public QObject {
     void editorKeys_data();
     void editorKeys();
     void editorLaidOverCell();
+    void editorOverScrolledGrid();
     void keyOnNumberCell_data();
     void keyOnNumberCell();
     void namesStoredAsTyped();
@@ -371,6 +374,55 @@ void TestFrmCode::confirmChecksNames() {
     }
 }
 
+void TestFrmCode::storedNamesKeepTheirWidth_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("leaveByClick");  // false: Enter
+    QTest::addColumn<QString>("message");    // empty: 确 定 writes the name back whole
+    for (int n = 11; n <= 20; ++n) {
+        const QString message = n <= 15 ? QString() : QStringLiteral("第 1 行名称太长，请更改！");
+        QTest::addRow("%d characters, Enter", n) << n << false << message;
+        QTest::addRow("%d characters, click elsewhere", n) << n << true << message;
+    }
+}
+
+// A 鉴定单位 name read from the table, longer than the 10 characters the editor takes from typing:
+// opening the editor on it and leaving it unchanged keeps it whole; 确 定 keeps names of up to 15
+// characters and refuses longer ones.
+void TestFrmCode::storedNamesKeepTheirWidth() {
+    QFETCH(int, length);
+    QFETCH(bool, leaveByClick);
+    QFETCH(QString, message);
+    const QString name = QStringLiteral("一二三四五六七八九十壹贰叁肆伍陆柒捌玖拾").left(length);
+    FakePlatform fake;
+    TestDataDir data;
+    data.addCodes("鉴定单位", {name, "乙"});
+    CodeTableWindow* f = OpenForm(data.ctx(), 5);
+    MSFlexGrid* g = f->currentGrid();
+    ClickCell(f, 1, 1);
+    QVERIFY(f->editorOpen());
+    QCOMPARE(f->cellEditor->text(), name);
+    // Typing still cannot make the name longer.
+    f->cellEditor->end(false);
+    TypeText(f->cellEditor, QStringLiteral("字"));
+    QCOMPARE(f->cellEditor->text(), name);
+    if (leaveByClick)
+        ClickCell(f, 2, 1);
+    else
+        QTest::keyClick(f->cellEditor, Qt::Key_Return);
+    QCOMPARE(g->TextMatrix(1, 1), name);
+    Click(f->confirmButton);
+    QCOMPARE(data.column("鉴定单位", "鉴定单位"), (QStringList{name, "乙"}));
+    QCOMPARE(g->TextMatrix(1, 1), name);
+    if (message.isEmpty()) {
+        QVERIFY(fake.messages.isEmpty());
+        QVERIFY(!f->confirmButton->isEnabled());
+    } else {
+        QCOMPARE(fake.texts(), QStringList{message});
+        QCOMPARE(fake.messages[0].title, QStringLiteral("鉴定单位维护"));
+        QVERIFY(f->confirmButton->isEnabled());
+    }
+}
+
 enum class Fault { NameWiderThanColumn, NumberWiderThanColumn, ReadOnlyDatabase };
 Q_DECLARE_METATYPE(Fault)
 
@@ -595,6 +647,32 @@ void TestFrmCode::editorLaidOverCell() {
     QTest::keyClick(f->cellEditor, Qt::Key_Escape);
     QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("丁"));
     QVERIFY(fake.messages.isEmpty());
+}
+
+// A grid scrolled to its end loses its scroll bars while a name is edited; once the layout has
+// settled the editor covers the very cell it edits.
+void TestFrmCode::editorOverScrolledGrid() {
+    FakePlatform fake;
+    TestDataDir data;
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) names << QStringLiteral("名称%1").arg(i);
+    data.addCodes("项目分类", names);
+    CodeTableWindow* f = OpenForm(data.ctx(), 1);
+    MSFlexGrid* g = f->currentGrid();
+    g->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int row = 39;
+    ClickCell(f, row, 1);
+    QVERIFY(f->editorOpen());
+    QTRY_COMPARE(g->ScrollBars(), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect cell = g->visualRect(g->model()->index(row - 1, 1));
+    const QPoint cellTopLeft = g->viewport()->mapTo(f, cell.topLeft());
+    QVERIFY(g->viewport()->rect().contains(cell));
+    QCOMPARE(f->cellEditor->pos(), cellTopLeft);
+    QCOMPARE(f->cellEditor->height(), cell.height());
+    QCOMPARE(f->cellEditor->text(), QStringLiteral("名称39"));
 }
 
 void TestFrmCode::keyOnNumberCell_data() {

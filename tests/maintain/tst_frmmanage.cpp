@@ -7,6 +7,7 @@
 #include "datedialog.h"
 #include "gotodialog.h"
 #include "recordeditor.h"
+#include "recordpanel.h"
 #include "maintain_openers.h"
 #include "modvurn.h"
 #include "openers.h"
@@ -73,6 +74,18 @@ QColor PhotoColour(RecordEditor* f) {
 template <typename F>
 void WhenModal(F f) {
     QTimer::singleShot(0, f);
+}
+}  // namespace
+
+namespace {
+// Types text as an input method would: one key event per character (also for Chinese text).
+void TypeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 }  // namespace
 
@@ -148,7 +161,8 @@ class TestFrmManage : public QObject {
         QCOMPARE(box->text(), QStringLiteral("某研究所"));
         QVERIFY(f->findChild<QLabel*>(QStringLiteral("Label_合作单位")));
         // Beneath both frames and above the row of buttons, which moved down with the window.
-        QVERIFY(box->geometry().top() > f->findChild<QWidget*>(QStringLiteral("Frame2"))->geometry().bottom());
+        QVERIFY(box->geometry().top() >
+                f->findChild<QWidget*>(QStringLiteral("Frame2"))->geometry().bottom());
         QVERIFY(f->Command6->geometry().top() > box->geometry().bottom());
         QVERIFY(f->height() > 499);
         QVERIFY(!box->isEnabled());
@@ -238,7 +252,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Text1[2]->text(), QString());  // Null date
         QCOMPARE(f->Text1[5]->text(), QStringLiteral("2004-01-02"));
         QCOMPARE(f->Text1[6]->text(), QStringLiteral("12.5"));
-        QCOMPARE(f->Text1[4]->text(), QStringLiteral("张三 李四"));
+        QCOMPARE(f->peopleEdit_->text(), QStringLiteral("张三 李四"));
         QCOMPARE(f->RichTextBox1->toPlainText(), QStringLiteral("第一行\n第二行"));
         QCOMPARE(f->Combo1[0]->currentText(), QStringLiteral("专著"));
         QCOMPARE(f->Combo1[4]->currentText(), QStringLiteral("省科委"));
@@ -263,7 +277,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Combo1[0]->currentText(), QStringLiteral(" "));
         QCOMPARE(f->Combo1[3]->currentText(), QStringLiteral(" "));
         QCOMPARE(f->Text1[0]->text(), QStringLiteral("甲"));
-        QCOMPARE(f->Text1[4]->text(), QStringLiteral("王五"));
+        QCOMPARE(f->peopleEdit_->text(), QStringLiteral("王五"));
         QCOMPARE(f->Text2->text(), QStringLiteral("1 / 1"));
     }
 
@@ -358,7 +372,7 @@ class TestFrmManage : public QObject {
         unlock(f);
         f->Text1[1]->setText(QStringLiteral("2003-13-45"));
         f->Text1[2]->setText(QStringLiteral(" 2004-2-29"));
-        f->Text1[4]->setText(QStringLiteral("张三"));
+        f->peopleEdit_->setText(QStringLiteral("张三"));
         f->Command5->click();
         QCOMPARE(fake->texts(), QStringList{kDateMessage});
         QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("起始时间")),
@@ -389,6 +403,50 @@ class TestFrmManage : public QObject {
         QVERIFY(fake->messages.isEmpty());
         QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("奖金总额")).first().toDouble(),
                  FETCHED(double, stored));
+    }
+
+    void amountShownWhole_data() {
+        QTest::addColumn<double>("amount");  // as the single-precision column holds it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("eleven digits") << double(12345678901.0f) << "12345680000";
+        QTest::newRow("small negative") << double(-0.01234567f) << "-0.01234567";
+        QTest::newRow("seven digits") << double(1234.5678f) << "1234.568";
+        QTest::newRow("whole") << 1500.0 << "1500";
+    }
+    // An amount is shown whole however long its text, and saving another change leaves it as stored;
+    // the box's limit holds for typing only.
+    void amountShownWhole() {
+        QFETCH(double, amount);
+        data->addRecord({{"成果名称", "甲"}, {"奖金总额", amount}});
+        RecordEditor* f = open();
+        QCOMPARE(f->Text1[6]->text(), FETCHED(QString, shown));
+        unlock(f);
+        f->peopleEdit_->setText(QStringLiteral("王五"));
+        f->Command5->click();
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("项目人员")), QStringList{"王五"});
+        auto rs = Database::OpenDatabase(data->dbPath())->OpenRecordset(QStringLiteral("科研成果"));
+        QCOMPARE(rs->Fields(QStringLiteral("奖金总额")).Value().toDouble(), amount);
+        QCOMPARE(f->Text1[6]->text(), FETCHED(QString, shown));
+
+        f->Text1[6]->selectAll();
+        QTest::keyClicks(f->Text1[6], QStringLiteral("123456789012"));
+        QCOMPARE(f->Text1[6]->text(), QStringLiteral("1234567890"));
+    }
+
+    // Enter in 项目人员 starts a new line, and the line break is stored.
+    void peopleKeepLineBreaks() {
+        data->addRecord({{"成果名称", "甲"}, {"项目人员", "王五"}});
+        RecordEditor* f = open();
+        unlock(f);
+        f->peopleEdit_->setFocus();
+        f->peopleEdit_->moveCursor(QTextCursor::End);
+        QTest::keyClick(f->peopleEdit_, Qt::Key_Return);
+        TypeText(f->peopleEdit_, QStringLiteral("李四"));
+        f->Command5->click();
+        QVERIFY(fake->messages.isEmpty());
+        QCOMPARE(data->column(QStringLiteral("科研成果"), QStringLiteral("项目人员")),
+                 QStringList{"王五\n李四"});
     }
 
     void blankListItemKeepsTheField() {
@@ -627,7 +685,7 @@ class TestFrmManage : public QObject {
         unlock(f);
         f->Command3->click();
         f->Text1[0]->setText(QStringLiteral("未保存"));
-        f->Text1[4]->setText(QStringLiteral("赵六"));
+        f->peopleEdit_->setText(QStringLiteral("赵六"));
         if (action == QLatin1String("delete")) f->Command4->click();
         if (action == QLatin1String("clear")) f->Command8->click();
         if (action == QLatin1String("lock")) f->Command2->click();
@@ -644,7 +702,7 @@ class TestFrmManage : public QObject {
         }
         QCOMPARE(f->NewRecordPending(), 0);
         QCOMPARE(f->Text1[0]->text(), QStringLiteral("成果3"));
-        QCOMPARE(f->Text1[4]->text(), QString());
+        QCOMPARE(f->peopleEdit_->text(), QString());
         QCOMPARE(f->Text2->text(), QStringLiteral("3 / 3"));
         QVERIFY(!f->ShowsPlaceholder());
         // A save now writes the record as shown: nothing of the abandoned record reaches it.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QAbstractScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -57,7 +58,10 @@ class TestMaintainDialogs : public QObject {
                 d->close();
         });
         // A real click on the box, as the user gives it.
-        QTest::mouseClick(f->Text1[box], Qt::LeftButton);
+        QWidget* target = f->Text1[box];
+        if (!target)
+            target = f->findChild<QAbstractScrollArea*>(QStringLiteral("Text1(%1)").arg(box))->viewport();
+        QTest::mouseClick(target, Qt::LeftButton);
         QCoreApplication::processEvents();  // runs the timer above when no dialog did
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return seen;

@@ -56,6 +56,7 @@ class TestQueryWindow : public QObject {
     void emptyTable();
     void showsRecordReadOnly();
     void missingCodeValue();
+    void longTextsShowTheirStart();
     void highlightFollowsRecord();
     void countsAroundQuery();
     void openingAppliesClause();
@@ -64,6 +65,7 @@ class TestQueryWindow : public QObject {
     void awardSheet();
     void awardSheetOfEmptyResult();
     void awardSheetPreview();
+    void awardSheetNotOpened();
 
   private:
     QueryWindow* open();
@@ -203,11 +205,24 @@ void TestQueryWindow::missingCodeValue() {
     data->addRecord({{"成果名称", "甲"}, {"成果分类", "已删除的分类"}, {"项目人员", "李四"}});
     QueryWindow* f = open();
     QCOMPARE(fake->messages.size(), 1);
+    QCOMPARE(fake->messages[0].text,
+             QString("“已删除的分类”不在成果分类列表中，请在“信息编码\\成果分类”中加入之。"));
     QCOMPARE(fake->messages[0].title, QString("科研成果信息查询"));
     QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
     QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
     QCOMPARE(f->textBoxes_[0]->text(), QString("甲"));
     QCOMPARE(f->textBoxes_[4]->text(), QString("李四"));
+}
+
+// A long name or list of people shows its start, not its end.
+void TestQueryWindow::longTextsShowTheirStart() {
+    const QString name = QString(30, u'研'), people = QString(50, u'人');
+    data->addRecord({{"成果名称", name}, {"项目人员", people}});
+    QueryWindow* f = open();
+    QCOMPARE(f->textBoxes_[0]->text(), name);
+    QCOMPARE(f->textBoxes_[0]->cursorPosition(), 0);
+    QCOMPARE(f->textBoxes_[4]->text(), people);
+    QCOMPARE(f->textBoxes_[4]->cursorPosition(), 0);
 }
 
 void TestQueryWindow::highlightFollowsRecord() {
@@ -285,8 +300,10 @@ void TestQueryWindow::countsAroundQuery() {
     QTimer::singleShot(0, [this] { ConditionEditor::Instance(data->ctx())->cancel(); });
     f->editConditions();
     QCOMPARE(f->counter_->text(), QString("1 / 2"));
-    // ... and leaves no query in force.
-    QCOMPARE(data->ctx().queryWhere(), QString());
+    // ... and the query in force with it: the rows shown are still what the query found.
+    QCOMPARE(data->ctx().queryWhere(), QString(" 成果名称 Like  '*O''Neil*' "));
+    f->navigate(3);
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶2】★【 满足条件的记录数∶2】"));
 
     f->clearConditions();
     QCOMPARE(data->ctx().queryWhere(), QString());
@@ -446,6 +463,19 @@ void TestQueryWindow::awardSheetPreview() {
     QCOMPARE(fake->messages[0].buttons, MsgButtons::YesNo);
     QCOMPARE(previews.size(), 2);
     PrintOut::SetPreviewHook({});
+// The desktop could not open the finished document: the user is told where it was saved.
+void TestQueryWindow::awardSheetNotOpened() {
+    data->addRecords(1);
+    QueryWindow* f = open();
+    fake->openSucceeds = false;
+    fake->answers << MsgAnswer::No;  // no preview instead
+    f->writeAwardSheet();
+    QCOMPARE(fake->openedDocuments.size(), 1);
+    const QString path = fake->openedDocuments[0];
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(fake->messages.size(), 1);
+    QVERIFY(fake->messages[0].text.startsWith("无法打开文档，文档已保存在：" + path));
+    QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
 }
 
 QTEST_MAIN(TestQueryWindow)

@@ -25,6 +25,8 @@ class TestUser : public QObject {
     void ok_data();
     void ok();
     void lengthLimits();
+    void enterConfirms_data();
+    void enterConfirms();
     void otherWindowsRecordsetsDoNotBreakOk();
     void engineErrorsShownAndNamesStillChange();
     void cancelAndCloseStoreNothing_data();
@@ -174,6 +176,37 @@ void TestUser::ok() {
     QCOMPARE(main->windowTitle(), title);
     QCOMPARE(main->Label1->text(), unitName);
     QCOMPARE(main->Panel[0]->text(), title);
+}
+
+void TestUser::enterConfirms_data() {
+    QTest::addColumn<int>("box");  // 1: 单位名称, 2: 用户姓名
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter in 单位名称") << 1 << int(Qt::Key_Return);
+    QTest::newRow("Enter in 用户姓名") << 2 << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << 2 << int(Qt::Key_Enter);
+}
+
+// 确 定 is the default button: Enter in either box stores the names and closes the window.
+void TestUser::enterConfirms() {
+    QFETCH(int, box);
+    QFETCH(int, key);
+    FakePlatform fake;
+    TestDataDir td;
+    UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->Text1->clear();
+    w->Text2->clear();
+    TypeText(w->Text1, QStringLiteral("某大学"));
+    TypeText(w->Text2, QStringLiteral("张三"));
+    QLineEdit* t = box == 1 ? w->Text1 : w->Text2;
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key(key));
+    QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), QStringList{"某大学"});
+    QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("用户姓名")), QStringList{"张三"});
+    QVERIFY(!UserInfoDialog::IsLoaded());
+    QVERIFY(fake.messages.isEmpty());
 }
 
 void TestUser::lengthLimits() {

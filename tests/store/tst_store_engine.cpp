@@ -129,6 +129,14 @@ class TestStoreEngine : public QObject {
         QTest::newRow("31 characters") << "成果名称" << QVariant(QString(31, u'研')) << 3163 << QVariant();
         QTest::newRow("integer into text") << "成果名称" << QVariant(1500) << 0 << QVariant("1500");
         QTest::newRow("double into text") << "项目人员" << QVariant(12.5) << 0 << QVariant("12.5");
+        // A single-precision number: the shortest text that reads back as the same single.
+        QTest::newRow("single 0.1 into text") << "项目人员" << QVariant(0.1f) << 0 << QVariant("0.1");
+        QTest::newRow("single 12.3 into text") << "项目人员" << QVariant(12.3f) << 0 << QVariant("12.3");
+        QTest::newRow("amount read back into text")
+            << "项目人员" << QVariant(Convert::ToSingle(12.3)) << 0 << QVariant("12.3");
+        QTest::newRow("double 0.1 into text") << "项目人员" << QVariant(0.1) << 0 << QVariant("0.1");
+        QTest::newRow("double beyond single into text")
+            << "项目人员" << QVariant(0.1234567890123) << 0 << QVariant("0.1234567890123");
         QTest::newRow("empty text is not Null") << "项目人员" << QVariant("") << 0 << QVariant("");
         QTest::newRow("Null") << "项目人员" << QVariant() << 0 << QVariant();
         QTest::newRow("long memo") << "成果简介" << QVariant(QString(5000, u'文')) << 0

@@ -5,6 +5,7 @@
 #include "frmcode.h"
 #include "frmmanage.h"
 #include "modvurn.h"
+#include "recordpanel.h"
 #include "writepaths.h"
 
 #include <QBuffer>
@@ -92,7 +93,7 @@ void GoTo(FrmManage* w, int index) {
 
 void FillBoxes(FrmManage* w, int s) {
     w->Text1[0]->setText(WritePaths::NameOf(s));
-    w->Text1[4]->setText(WritePaths::PeopleOf(s));
+    w->peopleEdit_->setText(WritePaths::PeopleOf(s));
     w->Text1[5]->setText(WritePaths::DateOf(s).toString(QStringLiteral("yyyy-MM-dd")));
     w->Text1[6]->setText(QString::number(WritePaths::AmountOf(s), 'f', 0));
     w->RichTextBox1->setPlainText(WritePaths::SummaryOf(s));
