@@ -463,6 +463,8 @@ void TestQueryWindow::awardSheetPreview() {
     QCOMPARE(fake->messages[0].buttons, MsgButtons::YesNo);
     QCOMPARE(previews.size(), 2);
     PrintOut::SetPreviewHook({});
+}
+
 // The desktop could not open the finished document: the user is told where it was saved.
 void TestQueryWindow::awardSheetNotOpened() {
     data->addRecords(1);
