@@ -4,7 +4,7 @@
 #include "engine.h"
 #include "appcontext.h"
 #include "querywindow.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 
 #include <QTextEdit>
@@ -17,7 +17,7 @@ void WriteRecordDocument(QueryWindow* form) {
     }
 
     // The current record's row: the window keeps the grid's selection on it.
-    MSFlexGrid* grid = form->grid_;
+    GridControl* grid = form->grid_;
     const int s = rs->AbsolutePosition() + 1;
     AwardSheet sheet;
     sheet.name = grid->TextMatrix(s, 1).trimmed();

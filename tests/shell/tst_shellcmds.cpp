@@ -5,7 +5,6 @@
 #include "fake_platform.h"
 #include "helpbackup.h"
 #include "mainwindow.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "shell_openers.h"
 #include "shell_test_util.h"
@@ -88,8 +87,10 @@ void TestShellCommands::backupNotice() {
     QFETCH(QString, dataDir);
     LocationAwarePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::DataDir = dataDir;
+    td.ctx().setDataDir(dataDir);
     w->M_S_Data->trigger();
     QCOMPARE(fake.messages.size(), 1);
     const ShownMessage& m = fake.messages[0];
@@ -110,6 +111,8 @@ void TestShellCommands::backupNotice() {
 void TestShellCommands::helpOpensTheDocument() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->M_Help_Online->trigger();
     QCOMPARE(fake.openedDocuments,
@@ -170,6 +173,8 @@ void TestShellCommands::sysInfo() {
     QFETCH(QString, started);
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     fake.knownPrograms = installed;
     fake.startSucceeds = starts;
     QDialog* box;
@@ -203,8 +208,10 @@ void TestShellCommands::sysInfo() {
 void TestShellCommands::aboutVurnModalFromMenu() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::UnitName = QStringLiteral("某研究院");
+    td.ctx().setUserInfo(QStringLiteral("某研究院"), td.ctx().userName());
     QString caption, title, label;
     bool modal = false;
     QTimer::singleShot(0, [&] {
@@ -230,6 +237,8 @@ void TestShellCommands::aboutVurnModalFromMenu() {
 void TestShellCommands::aboutVurnNotModalFromEmblem() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->emblemPressed(Qt::LeftButton);  // returns at once
     QVERIFY(AboutBox::IsLoaded());
@@ -246,6 +255,8 @@ void TestShellCommands::aboutVurnNotModalFromEmblem() {
 void TestShellCommands::aboutScrolls() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     QCOMPARE(ScrollingAboutBox::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
                                                     "本系统主要用于管理科研成果数据库，\r\n\r\n"
                                                     "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
@@ -254,7 +265,7 @@ void TestShellCommands::aboutScrolls() {
     QCOMPARE(ScrollingAboutBox::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
 
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::UnitName = QStringLiteral("某研究院");  // set when the box is activated, not when loaded
+    td.ctx().setUserInfo(QStringLiteral("某研究院"), td.ctx().userName());  // set when the box is activated, not when loaded
     w->emblemPressed(Qt::RightButton);
     QVERIFY(ScrollingAboutBox::IsLoaded());
     ScrollingAboutBox* box = ScrollingAboutBox::Instance(td.ctx());
@@ -299,6 +310,8 @@ void TestShellCommands::aboutStopsWhenClosed() {
     QFETCH(bool, okButton);
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     ScrollingAboutBox::Open(td.ctx());
     QPointer<ScrollingAboutBox> box = ScrollingAboutBox::Instance(td.ctx());
     box->restartScrolling();

@@ -8,7 +8,6 @@
 #include "gotodialog.h"
 #include "recordeditor.h"
 #include "maintain_openers.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "test_data.h"
 
@@ -76,7 +75,7 @@ void WhenModal(F f) {
 }
 }  // namespace
 
-class TestFrmManage : public QObject {
+class TestRecordEditor : public QObject {
     Q_OBJECT
     std::unique_ptr<FakePlatform> fake;
     std::unique_ptr<TestDataDir> data;
@@ -199,7 +198,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Combo1[3]->count(), 3);
         QCOMPARE(f->Combo1[3]->itemText(2), QStringLiteral(" "));
         QCOMPARE(f->Combo1[0]->count(), 1);
-        QCOMPARE(Location::Text(), ModVurn::AppTitle + QStringLiteral("\\信息维护"));
+        QCOMPARE(Location::Text(), data->ctx().appTitle() + QStringLiteral("\\信息维护"));
         QVERIFY(fake->messages.isEmpty());
     }
 
@@ -217,7 +216,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Text2->text(), QStringLiteral("2 / 2"));
         f->Command6->click();
         QVERIFY(!RecordEditor::IsLoaded());
-        QCOMPARE(Location::Text(), ModVurn::AppTitle);
+        QCOMPARE(Location::Text(), data->ctx().appTitle());
         Openers::Clear();
     }
 
@@ -779,5 +778,5 @@ class TestFrmManage : public QObject {
     }
 };
 
-QTEST_MAIN(TestFrmManage)
-#include "tst_frmmanage.moc"
+QTEST_MAIN(TestRecordEditor)
+#include "tst_recordeditor.moc"

@@ -7,7 +7,7 @@
 
 class AppContext;
 class DataControl;
-class MSFlexGrid;
+class GridControl;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ class SummaryTableWindow : public QWidget {
 
     QGroupBox* gridFrame = nullptr;
     QLabel* titleLabel = nullptr;
-    MSFlexGrid* grid = nullptr;
+    GridControl* grid = nullptr;
     QPushButton* printButton = nullptr;   // 打  印
     QPushButton* returnButton = nullptr;  // 返  回
     DataControl* source = nullptr;
@@ -38,9 +38,6 @@ class SummaryTableWindow : public QWidget {
     void exportToSpreadsheet();
     void returnToMainWindow();
 
-    // The old call without a context (opens with Listing::FallbackContext()); removed when callers
-    // have moved over.
-    static SummaryTableWindow* Instance();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -53,5 +50,3 @@ class SummaryTableWindow : public QWidget {
     AppContext& ctx_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmTable = SummaryTableWindow;
