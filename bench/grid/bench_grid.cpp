@@ -8,7 +8,7 @@
 #include "datacontrol.h"
 #include "measure.h"
 #include "generate.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "schema.h"
 #include "vb.h"
 
@@ -27,7 +27,7 @@
 namespace {
 
 // The design settings of the record lists.
-void StyleAsRecordList(MSFlexGrid& g) {
+void StyleAsRecordList(GridControl& g) {
     g.SetFixedRows(1);
     g.SetFixedCols(1);
     g.setFont(Vb::Font(QStringLiteral("宋体"), 9.75));
@@ -39,8 +39,8 @@ void StyleAsRecordList(MSFlexGrid& g) {
     g.SetForeColorSel(0x00FF00FF);
     g.SetBackColorBkg(0x80000018);
     g.SetGridColor(0x00C0C0C0);
-    g.SetSelectionMode(MSFlexGrid::SelByRow);
-    g.SetFillStyle(MSFlexGrid::FillRepeat);
+    g.SetSelectionMode(GridControl::SelByRow);
+    g.SetFillStyle(GridControl::FillRepeat);
     g.SetAllowUserResizing(true);
     g.resize(1000, 700);
 }
@@ -51,7 +51,7 @@ double FirstScreen(const QString& path, bool numbering, int* rows, double* gridP
     QElapsedTimer t;
     t.start();
     DataControl dc;
-    MSFlexGrid g;
+    GridControl g;
     StyleAsRecordList(g);
     PaintWatch watch;
     g.viewport()->installEventFilter(&watch);
@@ -81,9 +81,9 @@ double FirstScreen(const QString& path, bool numbering, int* rows, double* gridP
 
 double SortAll(const QString& path, int col, int order) {
     DataControl dc;
-    MSFlexGrid g;
+    GridControl g;
     StyleAsRecordList(g);
-    g.SetSelectionMode(MSFlexGrid::SelByColumn);
+    g.SetSelectionMode(GridControl::SelByColumn);
     dc.SetDatabaseName(path);
     dc.SetRecordSource(QStringLiteral("科研成果"));
     g.SetDataSource(&dc);
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
         open = std::min(open, o);
         field = std::min(field, f);
     }
-    const double sortText = SortAll(path, 1, MSFlexGrid::SortAscending);
-    const double sortNumber = SortAll(path, 9, MSFlexGrid::SortDescending);
+    const double sortText = SortAll(path, 1, GridControl::SortAscending);
+    const double sortNumber = SortAll(path, 9, GridControl::SortDescending);
 
     std::printf("file: %s (%.1f MB), grid rows %d, window 1000x700\n", qPrintable(path),
                 QFileInfo(path).size() / 1048576.0, rows);

@@ -7,11 +7,11 @@
 // Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
 // already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "appcontext.h"
-#include "frmsort.h"
+#include "sortabletablewindow.h"
 #include "measure.h"
-#include "frmtable.h"
+#include "summarytablewindow.h"
 #include "generate.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 #include "schema.h"
 #include "spreadsheet.h"
@@ -110,7 +110,7 @@ Figure OpenTable(int* rows) {
     return x;
 }
 
-int ColumnOf(MSFlexGrid* g, const QString& header) {
+int ColumnOf(GridControl* g, const QString& header) {
     for (int c = 0; c < g->Cols(); ++c)
         if (g->TextMatrix(0, c) == header) return c;
     return -1;
@@ -220,7 +220,7 @@ void SortOverQuery(const QString& where, const QString& path) {
     s->show();
     QApplication::processEvents();
     const double openMs = t.ms(), openCpu = t.cpuMs();
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     const int rows = g->Rows() - 1;
     g->SetCol(ColumnOf(g, QStringLiteral("成果名称")));
     t.restart();
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         if (round < 3) SummaryTableWindow::Unload();
     }
     // The report from the summary table: every row read through the grid's pages.
-    PrintExport("export from FrmTable:", Export(SummaryTableWindow::Instance(Ctx()), quiet));
+    PrintExport("export from SummaryTableWindow:", Export(SummaryTableWindow::Instance(Ctx()), quiet));
     SummaryTableWindow::Unload();
 
     // 信息排序: open, then sorts of the whole grid by 成果名称 (text, pinyin collation) and by
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     s->show();
     QApplication::processEvents();
     std::printf("FrmSort open and shown:             %8.1f ms (CPU %8.1f ms)\n", t.ms(), t.cpuMs());
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     for (const QString& field :
          {QStringLiteral("成果名称"), QStringLiteral("奖金总额"), QStringLiteral("成果名称")}) {
         g->SetCol(ColumnOf(g, field));
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
         std::printf("sort by %s, %s:       %8.1f ms (CPU %8.1f ms)  [< 1 s]\n", qPrintable(field),
                     s->sortOrder == 1 ? "ascending " : "descending", t.ms(), t.cpuMs());
     }
-    PrintExport("export from FrmSort (sorted):", Export(s, quiet));
+    PrintExport("export from SortableTableWindow (sorted):", Export(s, quiet));
     SortableTableWindow::Unload();
     SortOverQuery(where, path);
     PrintExport("workbook writer alone:", WriterOnly(records, reports.path()));

@@ -6,10 +6,10 @@
 // Without --dir a temporary folder is filled with N records that all carry a photo (and removed
 // afterwards). With --dir, a folder that already holds VURN.MDB is used as it is, so a second run
 // measures without the generator's memory.
-#include "frmmanage.h"
+#include "recordeditor.h"
 #include "measure.h"
 #include "generate.h"
-#include "modvurn.h"
+#include "appcontext.h"
 #include "platform.h"
 #include "schema.h"
 
@@ -86,12 +86,9 @@ int main(int argc, char** argv) {
     std::printf("database file: %.1f MB\n", QFileInfo(Schema::DatabasePath(dir)).size() / 1048576.0);
     const long peakBefore = PeakKb();
 
-    ModVurn::Reset();
-    ModVurn::DataDir = QDir::cleanPath(dir);
-    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间",
-                           "奖金总额", "鉴定时间", "项目人员"};
-    ModVurn::AppTitle = ModVurn::DefaultUnitName + ModVurn::ProductName;
+    AppContext ctx;
+    ctx.setDataDir(QDir::cleanPath(dir));
+    ctx.setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     QuietPlatform quiet;
     setPlatform(&quiet);
 
@@ -100,7 +97,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat; ++r) {
         QElapsedTimer t;
         t.start();
-        FrmManage* f = FrmManage::Instance();
+        RecordEditor* f = RecordEditor::Instance(ctx);
         f->show();
         QCoreApplication::processEvents();
         open.v.push_back(Ms(t));
@@ -130,7 +127,7 @@ int main(int argc, char** argv) {
 
         f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (FrmManage::IsLoaded()) FrmManage::Unload();
+        if (RecordEditor::IsLoaded()) RecordEditor::Unload();
     }
     setPlatform(nullptr);
 

@@ -10,7 +10,7 @@
 #include "generate.h"
 #include "measure.h"
 #include "querywindow.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 #include "schema.h"
 

@@ -3,7 +3,7 @@
 // process, so every peak is its own. Target: each refusal well under a second, memory bounded.
 #include "badpictures.h"
 #include "measure.h"
-#include "frmmanage.h"
+#include "recordeditor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             QString error;
             QElapsedTimer t;
             t.start();
-            const bool ok = FrmManage::ReadPictureFile(c.path, bytes, image, error);
+            const bool ok = Photo::ReadPictureFile(c.path, bytes, image, error);
             const double ms = t.nsecsElapsed() / 1e6;
             const QByteArray line = QStringLiteral("%1 %2 %3 %4")
                                         .arg(ms, 0, 'f', 2)

@@ -3,7 +3,6 @@
 #include "appcontext.h"
 #include "engine.h"
 #include "mainwindow.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "register_openers.h"
 #include "schema.h"

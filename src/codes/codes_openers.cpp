@@ -1,7 +1,7 @@
 #include "codes_openers.h"
 
 #include "appcontext.h"
-#include "frmcode.h"
+#include "codetablewindow.h"
 #include "openers.h"
 
 namespace Codes {
@@ -18,11 +18,6 @@ void OpenCodeTables(AppContext& ctx, int tab) {
 
 void RegisterOpeners(AppContext& ctx) {
     Openers::Register(QString::fromLatin1(Openers::Codes), [&ctx](int tab) { OpenCodeTables(ctx, tab); });
-}
-
-AppContext& FallbackContext() {
-    static AppContext own;
-    return own;
 }
 
 }  // namespace Codes

@@ -8,8 +8,4 @@ namespace Codes {
 void RegisterOpeners(AppContext& ctx);
 // Opens the code table window modally on tab k (1..5) with ctx; returns when it closes.
 void OpenCodeTables(AppContext& ctx, int tab);
-// A context of this module's own, for the callers that still open the window without one (it
-// reads the same shared values as every other context until they move into the context).
-// Removed when those callers have moved over.
-AppContext& FallbackContext();
 }  // namespace Codes

@@ -184,9 +184,9 @@ void ImportWindow::build() {
     buttons->addStretch(1);
     top->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &ImportWindow::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &ImportWindow::chooseFile);
     connect(Command2, &QPushButton::clicked, this, [this] { Preview(); });
-    connect(Command3, &QPushButton::clicked, this, &ImportWindow::Command3_Click);
+    connect(Command3, &QPushButton::clicked, this, &ImportWindow::cancelRun);
     connect(Command4, &QPushButton::clicked, this, [this] { ImportRows(); });
     connect(Command5, &QPushButton::clicked, this, [this] { SaveSummary(); });
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
@@ -241,7 +241,7 @@ void ImportWindow::updateButtons() {
     Command6->setEnabled(!running);
 }
 
-void ImportWindow::Command1_Click() {
+void ImportWindow::chooseFile() {
     const QString path = platform().OpenFileDialog(
         QStringLiteral("选择要导入的文件"),
         QStringLiteral("可以导入的文件 (*.xlsx;*.csv;*.mdb)|*.xlsx;*.csv;*.mdb;*.MDB|电子表格 "
@@ -471,7 +471,7 @@ void ImportWindow::PreviewRow_DoubleClick(int row) {
     showFindings();
 }
 
-void ImportWindow::Command3_Click() { cancel_ = true; }
+void ImportWindow::cancelRun() { cancel_ = true; }
 
 bool ImportWindow::ImportRows() {
     if (state_ != State::Previewed || path_.isEmpty()) return false;

@@ -73,10 +73,10 @@ class ImportWindow : public QWidget {
     QPlainTextEdit* Text2 = nullptr;  // the summary
 
     // Actions (public so that tests drive the window without clicking through dialogs).
-    void Command1_Click();                             // choose a file, then open it
+    void chooseFile();                             // choose a file, then open it
     bool OpenFile(const QString& path);                // reads its headers and sheets, maps, previews
     bool Preview();                                    // Command2
-    void Command3_Click();                             // cancels what runs
+    void cancelRun();                             // cancels what runs
     bool ImportRows();                                 // Command4: asks, then imports
     bool SaveSummary();                                // Command5
     void SetColumn(int fileColumn, int recordColumn);  // Combo2(i) changed (-1 = not imported)

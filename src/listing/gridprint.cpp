@@ -2,7 +2,7 @@
 
 #include "appcontext.h"
 #include "catalog.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 #include "spreadsheet.h"
 
@@ -14,7 +14,7 @@
 
 namespace GridPrint {
 
-PrintOut::Table TableOf(AppContext& ctx, MSFlexGrid* grid) {
+PrintOut::Table TableOf(AppContext& ctx, GridControl* grid) {
     PrintOut::Table t;
     t.title = Spreadsheet::ReportTitle(ctx.appTitle());
     t.infoLine = Spreadsheet::InfoLine(ctx.unitName(), platform().Now().date(), ctx.userName());
@@ -32,7 +32,7 @@ PrintOut::Table TableOf(AppContext& ctx, MSFlexGrid* grid) {
     return t;
 }
 
-bool Paint(QPagedPaintDevice* device, AppContext& ctx, MSFlexGrid* grid, QWidget* owner) {
+bool Paint(QPagedPaintDevice* device, AppContext& ctx, GridControl* grid, QWidget* owner) {
     PrintOut::Table t = TableOf(ctx, grid);
     std::unique_ptr<QProgressDialog> progress;
     if (t.rows > 2000) {
@@ -49,7 +49,7 @@ bool Paint(QPagedPaintDevice* device, AppContext& ctx, MSFlexGrid* grid, QWidget
     return PrintOut::PaintTable(device, t);
 }
 
-void Preview(AppContext& ctx, MSFlexGrid* grid, QWidget* owner) {
+void Preview(AppContext& ctx, GridControl* grid, QWidget* owner) {
     const QString caption = owner ? owner->windowTitle() : QString();
     if (!grid || grid->Rows() < 2) {
         MsgBox(QStringLiteral("没有可输出的记录！"), MsgIcon::Critical, caption, owner);

@@ -7,19 +7,19 @@
 #include <functional>
 
 class AppContext;
-class MSFlexGrid;
+class GridControl;
 class QPushButton;
 class QWidget;
 
 namespace GridPrint {
 // The grid as a printed table: the title and information line of the spreadsheet report, then the
 // grid's rows as shown, without the summary and photo columns (which the grid cannot show).
-PrintOut::Table TableOf(AppContext& ctx, MSFlexGrid* grid);
+PrintOut::Table TableOf(AppContext& ctx, GridControl* grid);
 // Paints the grid's table, showing progress for long tables (the window stays responsive; the
 // progress dialog can cancel).
-bool Paint(QPagedPaintDevice* device, AppContext& ctx, MSFlexGrid* grid, QWidget* owner);
+bool Paint(QPagedPaintDevice* device, AppContext& ctx, GridControl* grid, QWidget* owner);
 // The print preview of the grid; a grid without data rows says "没有可输出的记录！".
-void Preview(AppContext& ctx, MSFlexGrid* grid, QWidget* owner);
+void Preview(AppContext& ctx, GridControl* grid, QWidget* owner);
 // Ctrl+P on window and 打印预览(Ctrl+P) in button's context menu run preview.
 void AddPreviewAction(QWidget* window, QPushButton* button, const std::function<void()>& preview);
 }  // namespace GridPrint

@@ -48,9 +48,4 @@ int RecordCount(DataControl* data) {
     }
 }
 
-AppContext& FallbackContext() {
-    static AppContext own;
-    return own;
-}
-
 }  // namespace Listing

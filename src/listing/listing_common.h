@@ -15,8 +15,4 @@ void SetFixedWindow(QWidget* w, int width, int height);
 bool OpenSource(DataControl* data, QWidget* owner);
 // The open source's record count; 0 without one.
 int RecordCount(DataControl* data);
-// A context of this module's own, for the callers that still open the windows or the report
-// without one (it reads the same shared values as every other context until they move into the
-// context). Removed when those callers have moved over.
-AppContext& FallbackContext();
 }  // namespace Listing

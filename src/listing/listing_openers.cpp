@@ -1,7 +1,7 @@
 #include "listing_openers.h"
 
-#include "frmsort.h"
-#include "frmtable.h"
+#include "sortabletablewindow.h"
+#include "summarytablewindow.h"
 #include "openers.h"
 
 namespace Listing {

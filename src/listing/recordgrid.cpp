@@ -1,6 +1,6 @@
 #include "recordgrid.h"
 
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "vb.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ constexpr int kWidthHundredths[] = {6, 30, 10, 10, 10, 10, 10, 10, 10, 10, 10, 1
 constexpr int kWidthColumns = int(std::size(kWidthHundredths));
 }  // namespace
 
-void ApplyRecordGridDesign(MSFlexGrid* grid, RecordGridKind kind) {
+void ApplyRecordGridDesign(GridControl* grid, RecordGridKind kind) {
     grid->SetFixedRows(1);
     grid->SetFixedCols(1);
     grid->SetBackColor(0x80000018);
@@ -23,13 +23,13 @@ void ApplyRecordGridDesign(MSFlexGrid* grid, RecordGridKind kind) {
     grid->SetBackColorBkg(0x80000018);
     grid->SetGridColor(0x00C0C0C0);
     grid->setFont(Vb::Font(QStringLiteral("宋体"), 9.75));
-    grid->SetScrollBars(MSFlexGrid::ScrollBoth);
+    grid->SetScrollBars(GridControl::ScrollBoth);
     grid->SetAllowUserResizing(true);
     if (kind == RecordGridKind::Sort) {
-        grid->SetSelectionMode(MSFlexGrid::SelByColumn);
+        grid->SetSelectionMode(GridControl::SelByColumn);
     } else {
-        grid->SetSelectionMode(MSFlexGrid::SelByRow);
-        grid->SetFillStyle(MSFlexGrid::FillRepeat);
+        grid->SetSelectionMode(GridControl::SelByRow);
+        grid->SetFillStyle(GridControl::FillRepeat);
     }
 }
 
@@ -39,13 +39,13 @@ int RecordGridColumnWidth(int col, int gridWidthTwips) {
     return Vb::RoundHalfEven(double(gridWidthTwips) * kWidthHundredths[col] / 100.0);
 }
 
-void NumberRecordRows(MSFlexGrid* grid, int n) {
+void NumberRecordRows(GridControl* grid, int n) {
     grid->SetTextMatrix(0, 0, QStringLiteral("序号"));
     const int last = std::min(n, grid->Rows() - 1);
     for (int i = 1; i <= last; ++i) grid->SetTextMatrix(i, 0, QString::number(i));
 }
 
-void RecordGridLayout(MSFlexGrid* grid, int n, bool setRowCount) {
+void RecordGridLayout(GridControl* grid, int n, bool setRowCount) {
     if (setRowCount) grid->SetRows(n + 1);
     NumberRecordRows(grid, n);
     if (n > 0) {

@@ -6,7 +6,7 @@
 #include "engine.h"
 #include "gridprint.h"
 #include "listing_common.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 #include "useraction.h"
 
@@ -332,7 +332,7 @@ namespace {
 // one compact buffer (all but the columns the report leaves empty), then served in grid order.
 class ReorderedReader {
   public:
-    ReorderedReader(MSFlexGrid* grid, Recordset* rs, const std::vector<int>& rowRecords, int fieldCount)
+    ReorderedReader(GridControl* grid, Recordset* rs, const std::vector<int>& rowRecords, int fieldCount)
         : grid_(grid), rs_(rs), map_(rowRecords), fields_(fieldCount) {}
 
     // Whether the grid shows the source's fields from column 1 on, one row per mapped record.
@@ -374,7 +374,7 @@ class ReorderedReader {
     }
 
   private:
-    MSFlexGrid* grid_;
+    GridControl* grid_;
     Recordset* rs_;
     const std::vector<int>& map_;
     int fields_;
@@ -383,12 +383,7 @@ class ReorderedReader {
 };
 }  // namespace
 
-QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
-                                const std::vector<int>* rowRecords) {
-    return ExportGridToSpreadsheet(Listing::FallbackContext(), grid, data, owner, rowRecords);
-}
-
-QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* data, QWidget* owner,
+QString ExportGridToSpreadsheet(AppContext& ctx, GridControl* grid, DataControl* data, QWidget* owner,
                                 const std::vector<int>* rowRecords) {
     const QString caption = owner ? owner->windowTitle() : QString();
     Recordset* rs = data ? data->recordset() : nullptr;

@@ -23,7 +23,7 @@
 #include <vector>
 
 class AppContext;
-class MSFlexGrid;
+class GridControl;
 class DataControl;
 class QWidget;
 
@@ -38,11 +38,7 @@ class QWidget;
 // record (0-based, in the source's order) that grid row i shows, for i = 1..n. The bound cells are
 // then read from the source in batches instead of through the grid, whose page cache suits rows in
 // the source's order; the texts are the same.
-QString ExportGridToSpreadsheet(AppContext& ctx, MSFlexGrid* grid, DataControl* data, QWidget* owner,
-                                const std::vector<int>* rowRecords = nullptr);
-// The old call without a context (uses Listing::FallbackContext()); removed when callers have
-// moved over.
-QString ExportGridToSpreadsheet(MSFlexGrid* grid, DataControl* data, QWidget* owner,
+QString ExportGridToSpreadsheet(AppContext& ctx, GridControl* grid, DataControl* data, QWidget* owner,
                                 const std::vector<int>* rowRecords = nullptr);
 
 namespace Spreadsheet {

@@ -1,6 +1,5 @@
 #include "datedialog.h"
 
-#include "modvurn.h"
 #include "platform.h"
 #include "vb.h"
 
@@ -45,12 +44,6 @@ std::optional<QDate> DateDialog::Pick(const QString& caption, int leftTwips, int
     // The close box unloads the dialog: nothing was picked then.
     if (d->exec() != QDialog::Accepted || !d) return std::nullopt;
     return d->picked_;
-}
-
-void DateDialog::Run(const QString& caption, int leftTwips, int topTwips, QWidget* caller) {
-    const QPointer<QLineEdit> target = ModVurn::DateTargetBox;
-    if (const auto date = Pick(caption, leftTwips, topTwips, caller); date && target)
-        target->setText(date->toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 DateDialog::DateDialog(QWidget* parent) : QDialog(parent) {

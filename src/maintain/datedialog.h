@@ -33,9 +33,6 @@ class DateDialog : public QDialog {
     static void Unload();
     static std::optional<QDate> Pick(const QString& caption, int leftTwips, int topTwips,
                                      QWidget* caller = nullptr);
-    // Old call of the query window: writes the picked date into ModVurn::DateTargetBox. Removed
-    // when the query window calls Pick.
-    static void Run(const QString& caption, int leftTwips, int topTwips, QWidget* caller = nullptr);
 
     QCalendarWidget* MonthView1 = nullptr;
     QGroupBox* Frame1 = nullptr;  // 更改年号
@@ -59,6 +56,3 @@ class DateDialog : public QDialog {
     std::optional<QDate> picked_;
     static DateDialog* instance_;
 };
-
-// Old name; removed when callers have moved over.
-using FrmCalendar = DateDialog;

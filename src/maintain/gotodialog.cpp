@@ -2,8 +2,8 @@
 
 #include "datacontrol.h"
 #include "datedialog.h"
-#include "modvurn.h"
 #include "numbers.h"
+#include "numerickey.h"
 #include "vb.h"
 
 #include <QGroupBox>
@@ -130,8 +130,8 @@ GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent) {
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(180, 120, 110, 36);
     Command2->setFont(song);
-    connect(Command1, &QPushButton::clicked, this, &GoToDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &GoToDialog::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &GoToDialog::confirm);
+    connect(Command2, &QPushButton::clicked, this, &GoToDialog::cancel);
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -169,14 +169,14 @@ bool GoToDialog::eventFilter(QObject* o, QEvent* e) {
         const QString typed = static_cast<QKeyEvent*>(e)->text();
         if (!typed.isEmpty()) {
             int code = typed.at(0).unicode();
-            ModVurn::CheckNumericKey(code);
+            NumericKey::Check(code);
             if (code == 0) return true;  // refused
         }
     }
     return QDialog::eventFilter(o, e);
 }
 
-void GoToDialog::Command1_Click() {
+void GoToDialog::confirm() {
     if (Option[0]->isChecked()) {
         answer_ = GoToTarget{Text[0]->text().trimmed()};
     } else {
@@ -187,11 +187,11 @@ void GoToDialog::Command1_Click() {
     accept();
 }
 
-void GoToDialog::Command2_Click() {
+void GoToDialog::cancel() {
     answer_.reset();
     QDialog::reject();
     if (instance_ == this) instance_ = nullptr;
     deleteLater();
 }
 
-void GoToDialog::reject() { Command2_Click(); }
+void GoToDialog::reject() { cancel(); }

@@ -40,8 +40,8 @@ class GoToDialog : public QDialog {
     int GoToRecordTotal() const { return total_; }
 
     void Option_Click(int index);
-    void Command1_Click();
-    void Command2_Click();
+    void confirm();  // 确  定
+    void cancel();   // 取  消
 
     void reject() override;  // Esc acts as 取 消
 
@@ -57,5 +57,3 @@ class GoToDialog : public QDialog {
     static GoToDialog* instance_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmGoToRec = GoToDialog;

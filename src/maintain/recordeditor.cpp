@@ -99,14 +99,6 @@ RecordEditor* RecordEditor::Instance(AppContext& ctx) {
     return instance_;
 }
 
-RecordEditor* RecordEditor::Instance() {
-    if (instance_) return instance_;
-    // The context's values are still the program's shared ones, so a context of its own reads the
-    // same data folder and database as the one the openers hold (which may be gone by now).
-    static AppContext shared;
-    return Instance(shared);
-}
-
 bool RecordEditor::IsLoaded() { return instance_ != nullptr; }
 
 void RecordEditor::Unload() {

@@ -40,9 +40,6 @@ class RecordEditor : public QWidget {
   public:
     // Creates and loads the window with ctx when it is not loaded; the loaded window otherwise.
     static RecordEditor* Instance(AppContext& ctx);
-    // The loaded window, or a new one on the program's shared context. Kept for the query window
-    // and its tests, which do not hold a context yet; removed when they do.
-    static RecordEditor* Instance();
     static bool IsLoaded();
     static void Unload();  // runs the closing steps and deletes the window
 
@@ -85,30 +82,11 @@ class RecordEditor : public QWidget {
     // A click on a date box opens the date dialog for it.
     void pickDate(QLineEdit* box, const Catalog::ColumnDef* column);
 
-    // Old names of the click handlers; removed when callers have moved over.
-    void Command_Click(int index) { moveTo(Move(index)); }
-    void Command1_Click() { goToRecord(); }
-    void Command2_Click() { toggleLock(); }
-    void Command3_Click() { addRecord(); }
-    void Command4_Click() { deleteRecord(); }
-    void Command5_Click() { saveRecord(); }
-    void Command7_Click() { choosePhoto(); }
-    void Command8_Click() { clearPhoto(); }
-
     // Window state, readable by tests.
     const RecordEditorPresenter& state() const { return presenter_; }
     int NewRecordPending() const { return presenter_.isAdding() ? 1 : 0; }
     int PhotoChosen() const { return presenter_.photoChoice() ? 1 : 0; }
     bool ShowsPlaceholder() const;
-
-    // Old homes of the photo functions, now in Photo (shell); removed when callers have moved over.
-    static QPixmap PlaceholderPicture() { return Photo::PlaceholderPicture(); }
-    static constexpr qint64 MaxPhotoFileBytes = Photo::MaxFileBytes;
-    static constexpr qint64 MaxPhotoPixels = Photo::MaxPixels;
-    static bool ReadPictureFile(const QString& path, QByteArray& bytes, QImage& image, QString& error) {
-        return Photo::ReadPictureFile(path, bytes, image, error);
-    }
-    static QImage DecodePicture(const QByteArray& bytes) { return Photo::DecodePicture(bytes); }
 
     static const QString Caption;  // "科研成果信息维护"
     static const QString PhotoFilter;
@@ -155,5 +133,3 @@ class RecordEditor : public QWidget {
     static RecordEditor* instance_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmManage = RecordEditor;

@@ -4,9 +4,8 @@
 #include "catalog.h"
 #include "codelists.h"
 #include "engine.h"
-#include "frmcalendar.h"
-#include "modvurn.h"  // DateTargetBox: the box the date dialog writes into
-#include "msflexgrid.h"
+#include "datedialog.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "platform.h"
 #include "query_texts.h"
@@ -106,14 +105,14 @@ void ConditionEditor::buildControls() {
     tableCaption_->setAlignment(Qt::AlignCenter);
     Place(tableCaption_, kGridLeft, 90, kGridWidth, 300);
 
-    conditionGrid_ = new ::MSFlexGrid(this);
+    conditionGrid_ = new ::GridControl(this);
     conditionGrid_->setObjectName(QStringLiteral("MSFlexGrid"));
     Place(conditionGrid_, kGridLeft, kGridTop, kGridWidth, kGridHeight);
     conditionGrid_->SetCols(5);
     conditionGrid_->SetRows(2);
     conditionGrid_->SetFixedRows(1);
     conditionGrid_->SetFixedCols(0);
-    conditionGrid_->SetSelectionMode(::MSFlexGrid::SelByRow);
+    conditionGrid_->SetSelectionMode(::GridControl::SelByRow);
     conditionGrid_->SetBackColor(0x80000018);
     conditionGrid_->SetForeColor(0x00808000);
     conditionGrid_->SetBackColorFixed(0x00FFC0C0);
@@ -124,7 +123,7 @@ void ConditionEditor::buildControls() {
     conditionGrid_->SetGridColor(0x00C0C0C0);
     conditionGrid_->verticalHeader()->setMinimumSectionSize(Vb::Px(320));
     conditionGrid_->verticalHeader()->setDefaultSectionSize(Vb::Px(320));
-    connect(conditionGrid_, &::MSFlexGrid::Click, this, &ConditionEditor::conditionSelected);
+    connect(conditionGrid_, &::GridControl::Click, this, &ConditionEditor::conditionSelected);
 
     // Column captions of the edit strip, one over each editor.
     stripCaptions_ = new QWidget(this);
@@ -309,8 +308,10 @@ void ConditionEditor::pickDate() {
     const QString item = itemList_->currentText();
     if (!WhereClause::IsDateItem(item)) return;
     const int top = platform().ScreenWidth() == 1024 ? 3000 : 2000;
-    ModVurn::DateTargetBox = valueBox_;
-    FrmCalendar::Run(QStringLiteral("输入“") + item + QStringLiteral("”"), 5800, top, this);
+    // The editor may be closed while the date dialog is open: the box is kept by a guarded pointer.
+    const QPointer<QLineEdit> box = valueBox_;
+    const auto date = DateDialog::Pick(QStringLiteral("输入“") + item + QStringLiteral("”"), 5800, top, this);
+    if (date && box) box->setText(date->toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString ConditionEditor::chosenValue() const {

@@ -15,7 +15,7 @@
 #include <optional>
 
 class AppContext;
-class MSFlexGrid;
+class GridControl;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -56,7 +56,7 @@ class ConditionEditor : public QDialog {
 
     // Controls (public for tests; their objectNames are the design's).
     QLabel* tableCaption_ = nullptr;          // "Label2": 查询条件信息表
-    MSFlexGrid* conditionGrid_ = nullptr;     // "MSFlexGrid": the condition table
+    GridControl* conditionGrid_ = nullptr;     // "MSFlexGrid": the condition table
     QWidget* stripCaptions_ = nullptr;        // "Picture2(0)": column captions of the edit strip
     QWidget* editStrip_ = nullptr;            // "Picture2(2)": the edit strip
     QLabel* stripLabels_[8] = {};             // "Label1(n)": captions 1..4 and 7
@@ -112,5 +112,3 @@ class ConditionEditor : public QDialog {
     static ConditionEditor* instance_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmMany = ConditionEditor;

@@ -6,7 +6,7 @@
 #include "awardprint.h"
 #include "printout.h"
 #include "querywindow.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "platform.h"
 
 #include <QTextEdit>
@@ -23,7 +23,7 @@ std::optional<AwardSheet> CurrentSheet(QueryWindow* form) {
     }
 
     // The current record's row: the window keeps the grid's selection on it.
-    MSFlexGrid* grid = form->grid_;
+    GridControl* grid = form->grid_;
     const int s = rs->AbsolutePosition() + 1;
     AwardSheet sheet;
     sheet.name = grid->TextMatrix(s, 1).trimmed();

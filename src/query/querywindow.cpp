@@ -9,9 +9,9 @@
 #include "document.h"
 #include "gridprint.h"
 #include "engine.h"
-#include "frmmanage.h"  // PlaceholderPicture, DecodePicture
-#include "frmsort.h"
-#include "msflexgrid.h"
+#include "recordeditor.h"  // PlaceholderPicture, DecodePicture
+#include "sortabletablewindow.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "platform.h"
 #include "recordgrid.h"
@@ -111,7 +111,7 @@ void QueryWindow::buildControls() {
     placeholder_ = new QLabel(recordFrame_);
     placeholder_->setObjectName(QStringLiteral("placeholder_"));
     placeholder_->setToolTip(QStringLiteral("科研成果照片，图像大小不限，建议图像像素95×110。"));
-    placeholder_->setPixmap(FrmManage::PlaceholderPicture());
+    placeholder_->setPixmap(Photo::PlaceholderPicture());
     placeholder_->setVisible(false);
     Place(placeholder_, 150, 330, 1425, 1650);
 
@@ -179,11 +179,11 @@ void QueryWindow::buildControls() {
     gridFrame_ = new QGroupBox(this);
     gridFrame_->setObjectName(QStringLiteral("gridFrame_"));
     Place(gridFrame_, 120, 3480, 12360, 4200);
-    grid_ = new MSFlexGrid(gridFrame_);
+    grid_ = new GridControl(gridFrame_);
     grid_->setObjectName(QStringLiteral("grid_"));
     Place(grid_, 90, 330, 12180, 3780);
     ApplyRecordGridDesign(grid_, RecordGridKind::Query);
-    connect(grid_, &MSFlexGrid::Click, this, &QueryWindow::gridClicked);
+    connect(grid_, &GridControl::Click, this, &QueryWindow::gridClicked);
 
     statusLabel_ = new QLabel(gridFrame_);
     statusLabel_->setObjectName(QStringLiteral("statusLabel_"));
@@ -286,6 +286,7 @@ void QueryWindow::load() {
     const auto checkError = ctx_.checkDatabase();
     const bool locked = AppContext::isLockedError(checkError);
     if (locked) {
+        ctx_.closeDb();
         showError(checkError->description());
     } else {
         db_ = checkError ? nullptr : ctx_.db();
@@ -383,7 +384,7 @@ void QueryWindow::showCurrentRecord() {
             showPlaceholder();
         } else {
             const QByteArray bytes = photo.Value().toByteArray();
-            const QImage image = FrmManage::DecodePicture(bytes);
+            const QImage image = Photo::DecodePicture(bytes);
             if (image.isNull()) {
                 showPlaceholder();
             } else {
@@ -461,7 +462,7 @@ void QueryWindow::updateNavigationButtons() {
 // Gives the normal background back to the rows from `from` to `to` and to the row highlighted
 // before, then the highlight to row `to` alone, which also becomes the current and selected row.
 void QueryWindow::moveHighlight(int from, int to) {
-    MSFlexGrid* g = grid_;
+    GridControl* g = grid_;
     const int last = g->Rows() - 1;
     if (to < 1 || to > last) return;
     const int lastCol = g->Cols() - 1;
@@ -557,7 +558,7 @@ void QueryWindow::clearConditions() {
 void QueryWindow::writeAwardSheet() { WriteRecordDocument(this); }
 
 void QueryWindow::exportSpreadsheet() {
-    ExportGridToSpreadsheet(grid_, data_, this);
+    ExportGridToSpreadsheet(ctx_, grid_, data_, this);
     // The report leaves the grid's current cell on its last row: put the selection and the
     // highlight back on the current record's row.
     Recordset* rs = records();
@@ -565,7 +566,7 @@ void QueryWindow::exportSpreadsheet() {
 }
 
 void QueryWindow::openSortedTable() {
-    FrmSort* f = FrmSort::Instance();
+    SortableTableWindow* f = SortableTableWindow::Instance(ctx_);
     f->show();
     f->raise();
     f->activateWindow();

@@ -14,7 +14,7 @@ class AppContext;
 class Database;
 class DataControl;
 class EngineError;
-class MSFlexGrid;
+class GridControl;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -52,7 +52,7 @@ class QueryWindow : public QWidget {
     QLabel* placeholder_ = nullptr;             // "Image2": the placeholder picture (hidden)
     QLineEdit* counter_ = nullptr;              // "Text2": "n / count"
     QLabel* statusLabel_ = nullptr;             // "Label1"
-    MSFlexGrid* grid_ = nullptr;                // "MSFlexGrid1"
+    GridControl* grid_ = nullptr;                // "MSFlexGrid1"
     DataControl* data_ = nullptr;               // "Data1"
     QPushButton* navigationButtons_[4] = {};    // "Command(n)": 首记录, 尾记录, 前一条, 后一条
     QPushButton* queryButton_ = nullptr;        // "Command1": 综合查询
@@ -113,5 +113,3 @@ class QueryWindow : public QWidget {
     static QueryWindow* instance_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmQuery = QueryWindow;

@@ -17,7 +17,7 @@
 
 namespace {
 // The boxes sit over the main window when it is loaded.
-QWidget* OwnerWindow() { return MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr; }
+QWidget* OwnerWindow() { return MainWindow::Loaded(); }
 
 void SetTextColor(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
@@ -283,7 +283,7 @@ void ScrollingAboutBox::restartScrolling() {
     Label1->setText(AppContext::ProductName);
     ScrollTimer->stop();
     if (!picScroll->Restart()) {
-        MsgBox(QStringLiteral("Error scrolling text"), MsgIcon::Exclamation, windowTitle(), this);
+        MsgBox(QStringLiteral("文字滚动出错"), MsgIcon::Exclamation, windowTitle(), this);
         return;
     }
     ScrollTimer->start();

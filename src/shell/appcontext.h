@@ -32,6 +32,10 @@ class AppContext {
 
     // The database opened by the start-up check (null when it could not be opened).
     std::shared_ptr<Database> db() const;
+    // A window that opened the file itself hands the handle over for the others to share.
+    void setDb(std::shared_ptr<Database> db);
+    // Lets go of the shared handle (a window that found the file locked drops it).
+    void closeDb();
     // Runs the schema check on the database file and keeps it open in db(). Reports nothing;
     // returns the error when the file exists but could not be opened or read.
     std::optional<EngineError> checkDatabase();
@@ -52,4 +56,12 @@ class AppContext {
 
     // Back to the state before start-up.
     void reset();
+
+  private:
+    QString dataDir_;
+    std::shared_ptr<Database> db_;
+    QString unitName_;
+    QString userName_;
+    QString appTitle_;
+    QString queryWhere_;
 };

@@ -1,6 +1,7 @@
 // Control layout scaling: each control's design geometry is kept as text in its "Tag" property
 // ("left top width height " or, for lines, "x1 y1 x2 y2 ") and re-applied times screen width / 800.
-#include "modvurn.h"
+#include "layout.h"
+
 #include "platform.h"
 
 #include <QLayout>
@@ -8,7 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace ModVurn {
+namespace Layout {
 namespace {
 bool IsLine(const QObject* o) { return o->objectName().contains(QLatin1String("line"), Qt::CaseInsensitive); }
 
@@ -95,4 +96,4 @@ void ScaleControlLayout(QWidget* form) {
         }
     }
 }
-}  // namespace ModVurn
+}  // namespace Layout

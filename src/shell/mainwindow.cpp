@@ -2,7 +2,7 @@
 
 #include "appcontext.h"
 #include "engine.h"
-#include "modvurn.h"
+#include "layout.h"
 #include "openers.h"
 #include "pictures.h"
 #include "platform.h"
@@ -91,11 +91,7 @@ MainWindow* MainWindow::Instance(AppContext& ctx) {
     return instance_;
 }
 
-MainWindow* MainWindow::Instance() {
-    if (instance_) return instance_;
-    static AppContext programContext;
-    return Instance(programContext);
-}
+MainWindow* MainWindow::Loaded() { return instance_; }
 
 bool MainWindow::IsLoaded() { return !instance_.isNull(); }
 
@@ -276,9 +272,7 @@ void MainWindow::runStartup() {
     // Each step that fails is skipped; the start-up reports nothing.
     if (ctx_.dataDir().isEmpty()) ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
     if (!QDir(ctx_.dataDir()).exists()) QDir().mkpath(ctx_.dataDir());
-    ModVurn::SaveControlLayout(this);
-    // The lists the query windows still take their item names from.
-    ModVurn::SetStartupLists();
+    Layout::SaveControlLayout(this);
     bool locked = false;
     SkipIfFailing([this, &locked] { locked = AppContext::isLockedError(ctx_.checkDatabase()); });
     // The system's date settings are left alone: the program formats and reads its own dates.
@@ -373,7 +367,7 @@ void MainWindow::openCodeTables(int tab) {
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    ModVurn::ScaleControlLayout(this);
+    Layout::ScaleControlLayout(this);
     FitLabel1();
 }
 

@@ -23,9 +23,8 @@ class MainWindow : public QMainWindow {
 
     // The one main window: created on first use with ctx, which runs the start-up sequence.
     static MainWindow* Instance(AppContext& ctx);
-    // Old form for windows and tests that have not moved over: the main window, created with the
-    // program-wide context (whose values still live in the shared variables) when none is loaded.
-    static MainWindow* Instance();
+    // The loaded main window, or null; never creates one.
+    static MainWindow* Loaded();
     static bool IsLoaded();
     static void Unload();
 
@@ -70,8 +69,6 @@ class MainWindow : public QMainWindow {
     void showClock();
     // Tool bar button by 1-based position; separators and unknown positions do nothing.
     void clickToolbarButton(int position);
-    // old name; removed when the windows' tests have moved over
-    void Toolbar1_ButtonClick(int position) { clickToolbarButton(position); }
     // The emblem's mouse buttons: left alone the product box (not modal), right alone the box
     // with the scrolling text.
     void emblemPressed(Qt::MouseButtons buttons);

@@ -15,7 +15,7 @@ void RegisterOpeners(AppContext& ctx) {
         w->activateWindow();
     });
     Openers::Register(QString::fromLatin1(Openers::Backup), [&ctx](int) {
-        ShowBackupNotice(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);
+        ShowBackupNotice(ctx, MainWindow::Loaded());
     });
     Openers::Register(QString::fromLatin1(Openers::Help), [&ctx](int) {
         OpenHelp(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);

@@ -185,7 +185,7 @@ void UserInfoDialog::saveAndClose() {
     ctx_.setUserInfo(unit, user);
     CloseRecordset();
     close();
-    if (MainWindow::IsLoaded()) MainWindow::Instance()->showUnitAndTitle();
+    if (MainWindow* main = MainWindow::Loaded()) main->showUnitAndTitle();
 }
 
 void UserInfoDialog::cancel() {

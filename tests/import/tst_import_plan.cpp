@@ -10,7 +10,7 @@
 #include "fixtures.h"
 #include "import_commands.h"
 #include "importplan.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "recordgrid.h"
 #include "schema.h"
 #include "sources.h"
@@ -154,7 +154,7 @@ void TestImportPlan::roundTripThroughSpreadsheetAndCsv() {
     source.SetDatabaseName(data.dbPath());
     source.SetRecordSource(Catalog::RecordTable);
     source.Refresh();
-    MSFlexGrid grid;
+    GridControl grid;
     grid.resize(800, 400);
     grid.SetDataSource(&source);
     RecordGridLayout(&grid, source.recordset()->RecordCount(), false);

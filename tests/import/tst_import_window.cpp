@@ -8,7 +8,6 @@
 #include "import_openers.h"
 #include "importwindow.h"
 #include "mappingmemory.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "previewmodel.h"
 #include "test_data.h"

@@ -4,11 +4,10 @@
 #include "datacontrol.h"
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmsort.h"
-#include "frmtable.h"
+#include "sortabletablewindow.h"
+#include "summarytablewindow.h"
 #include "listing_openers.h"
-#include "modvurn.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "printout.h"
 #include "recordgrid.h"
@@ -32,7 +31,7 @@ using Rec = QMap<QString, QVariant>;
 
 const QString kHighlight = QStringLiteral("0080C0FF");
 
-QStringList columnTexts(MSFlexGrid* g, int col) {
+QStringList columnTexts(GridControl* g, int col) {
     QStringList out;
     for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
     return out;
@@ -44,14 +43,14 @@ QStringList numbers(int n) {
     return out;
 }
 
-int columnOf(MSFlexGrid* g, const QString& header) {
+int columnOf(GridControl* g, const QString& header) {
     for (int c = 0; c < g->Cols(); ++c)
         if (g->TextMatrix(0, c) == header) return c;
     return -1;
 }
 
 // Clicks grid cell (row, col) the way a user does: row 0 is the fixed header row.
-void clickCell(MSFlexGrid* g, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+void clickCell(GridControl* g, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
     if (g->model()->rowCount() > 0) g->scrollTo(g->model()->index(std::max(row - 1, 0), col - 1));
     if (row == 0) {
         QHeaderView* h = g->horizontalHeader();
@@ -159,7 +158,7 @@ void TestListing::emptyTable() {
     TestDataDir data;
     // The summary table stops after binding: headers only, column 0 unheaded, no widths set.
     SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
-    MSFlexGrid* g = t->grid;
+    GridControl* g = t->grid;
     QCOMPARE(g->Rows(), 1);
     QCOMPARE(g->Cols(), 15);
     QCOMPARE(g->TextMatrix(0, 0), QString());
@@ -203,7 +202,7 @@ void TestListing::layoutAndStatus() {
     QCOMPARE(t->returnButton->text(), QStringLiteral("返  回"));
     QVERIFY(!(t->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    MSFlexGrid* g = t->grid;
+    GridControl* g = t->grid;
     QCOMPARE(g->Width(), 11565);
     QCOMPARE(g->Rows(), 5);
     QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("序号"));
@@ -258,7 +257,7 @@ void TestListing::highlight() {
     TestDataDir data;
     data.addRecords(8);
     SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
-    MSFlexGrid* g = t->grid;
+    GridControl* g = t->grid;
 
     auto backColors = [g](int row) {
         QSet<quint32> colours;
@@ -281,7 +280,7 @@ void TestListing::sortSequence() {
     const QStringList levels = {"特等奖", "二等奖", "一等奖", "三等奖"};
     for (int i = 0; i < names.size(); ++i) data.addRecord({{"成果名称", names[i]}, {"奖励等级", levels[i]}});
     SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     QCOMPARE(s->sortOrder, 0);
     const int nameCol = columnOf(g, "成果名称"), levelCol = columnOf(g, "奖励等级");
 
@@ -337,7 +336,7 @@ void TestListing::sortOrder() {
     TestDataDir data;
     for (const QVariant& v : values) data.addRecord({{field, v}});
     SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     const int col = columnOf(g, field);
     clickCell(g, 0, col);
     QCOMPARE(columnTexts(g, col), ascending);
@@ -372,7 +371,7 @@ void TestListing::queryWhere() {
     data.addRecord({{"成果名称", "丙"}, {"奖励等级", "一等奖"}});
     data.ctx().setQueryWhere(where);
     SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     QCOMPARE(s->sortOrder, sortOrder);
     QCOMPARE(g->Rows(), names.size() + 1);
     QCOMPARE(g->TextMatrix(0, 0), QStringLiteral("序号"));
@@ -458,7 +457,7 @@ void TestListing::addedColumnReachesReports() {
     data.addRecord({{"成果名称", "甲"}, {"合作单位", "省农科院"}, {"成果简介", "简介"}});
 
     SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
-    MSFlexGrid* g = t->grid;
+    GridControl* g = t->grid;
     QCOMPARE(g->Cols(), int(columns.size()) + 1);  // 序号 and every stored column
     int partnerCol = -1, memoCol = -1;
     for (int c = 1; c < g->Cols(); ++c) {
@@ -508,7 +507,7 @@ void TestListing::spreadsheetWorkedCase() {
     data.addRecord({{"成果名称", "@SUM(A1)"}, {"项目人员", "-王五"}});
 
     SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
-    MSFlexGrid* g = t->grid;
+    GridControl* g = t->grid;
     QTest::mouseClick(t->printButton, Qt::LeftButton);
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
     QCOMPARE(fake.openedDocuments.size(), 1);
@@ -621,7 +620,7 @@ void TestListing::spreadsheetSortedOrder() {
     for (int i = 0; i < amounts.size(); ++i)
         data.addRecord({{"成果名称", QStringLiteral("成果%1").arg(i + 1)}, {"奖金总额", amounts[i]}});
     SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
-    MSFlexGrid* g = s->grid;
+    GridControl* g = s->grid;
     clickCell(g, 0, columnOf(g, "奖金总额"));  // ascending by amount
     QTest::mouseClick(s->printButton, Qt::LeftButton);
     QCOMPARE(fake.openedDocuments.size(), 1);

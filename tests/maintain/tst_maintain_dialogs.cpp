@@ -1,9 +1,9 @@
 // The date dialog and the go-to-record dialog, opened from the maintenance window.
+#include "appcontext.h"
 #include "fake_platform.h"
 #include "datedialog.h"
 #include "gotodialog.h"
 #include "recordeditor.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "test_data.h"
 #include "vb.h"
@@ -215,11 +215,11 @@ class TestMaintainDialogs : public QObject {
         RecordEditor* f = RecordEditor::Instance(data->ctx());
         const QString state = goTo(f, FETCHED(QString, number), false);
         QCOMPARE(state, QStringLiteral("12|记录数据输入范围为：1～12|记录数据调节范围为：1～12|1|0|") +
-                            ModVurn::AppTitle + QStringLiteral("\\信息维护\\记录定位"));
+                            data->ctx().appTitle() + QStringLiteral("\\信息维护\\记录定位"));
         QCOMPARE(f->Text2->text(), FETCHED(QString, position));
         QVERIFY(fake->messages.isEmpty());
         QVERIFY(!GoToDialog::IsLoaded());
-        QCOMPARE(Location::Text(), ModVurn::AppTitle + QStringLiteral("\\信息维护"));
+        QCOMPARE(Location::Text(), data->ctx().appTitle() + QStringLiteral("\\信息维护"));
     }
 
     void goToByText_data() {

@@ -4,12 +4,11 @@
 #include "conditioneditor.h"
 
 #include "fake_platform.h"
-#include "frmcalendar.h"
-#include "frmmanage.h"
+#include "datedialog.h"
+#include "recordeditor.h"
 #include "catalog.h"
 #include "engine.h"
-#include "modvurn.h"  // DateTargetBox
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "test_data.h"
 
 #include <QComboBox>
@@ -59,8 +58,8 @@ void TestConditionEditor::init() {
 
 void TestConditionEditor::cleanup() {
     ConditionEditor::Unload();
-    FrmCalendar::Unload();
-    FrmManage::Unload();
+    DateDialog::Unload();
+    RecordEditor::Unload();
     data.reset();
     fake.reset();
 }
@@ -108,7 +107,7 @@ void TestConditionEditor::loads() {
     QVERIFY(f->addButton_->isEnabled());
     QCOMPARE(f->findChild<QPushButton*>("Command5")->text(), QString("查  询"));
     // Loading does not need the maintenance window.
-    QVERIFY(!FrmManage::IsLoaded());
+    QVERIFY(!RecordEditor::IsLoaded());
     QVERIFY(fake->messages.isEmpty());
 }
 
@@ -210,7 +209,7 @@ void TestConditionEditor::codeListsAndRowSelection() {
     // Choosing a code item reads its list from the store; no other window is loaded for it.
     f->itemList_->setCurrentText("奖励等级");
     f->itemChosen();
-    QVERIFY(!FrmManage::IsLoaded());
+    QVERIFY(!RecordEditor::IsLoaded());
     QCOMPARE(f->valueFromCodeList(), true);
     QVERIFY(!f->codeValueList_->isHidden());
     QVERIFY(f->valueBox_->isHidden());
@@ -263,19 +262,18 @@ void TestConditionEditor::dateDialog() {
     f->itemList_->setCurrentText("成果名称");
     f->itemChosen();
     f->pickDate();
-    QVERIFY(!FrmCalendar::IsLoaded());
+    QVERIFY(!DateDialog::IsLoaded());
 
     f->itemList_->setCurrentText("鉴定时间");
     f->itemChosen();
     QString title;
     QTimer::singleShot(0, [&] {
-        title = FrmCalendar::Instance()->windowTitle();
-        FrmCalendar::Instance()->MonthView1_DateClick(QDate(2004, 6, 23));
+        title = DateDialog::Instance()->windowTitle();
+        DateDialog::Instance()->MonthView1_DateClick(QDate(2004, 6, 23));
     });
     f->pickDate();
     QCOMPARE(title, QString("输入“鉴定时间”"));
     QCOMPARE(f->valueBox_->text(), QString("2004-06-23"));
-    QCOMPARE(ModVurn::DateTargetBox.data(), f->valueBox_);
 }
 
 void TestConditionEditor::queryAndCancel() {

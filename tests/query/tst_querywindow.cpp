@@ -6,12 +6,11 @@
 #include "docx_reader.h"
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmcalendar.h"
-#include "frmmanage.h"
+#include "datedialog.h"
+#include "recordeditor.h"
 #include "conditioneditor.h"
-#include "frmsort.h"
-#include "modvurn.h"
-#include "msflexgrid.h"
+#include "sortabletablewindow.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "printout.h"
 #include "query_openers.h"
@@ -90,9 +89,9 @@ void TestQueryWindow::init() {
 void TestQueryWindow::cleanup() {
     QueryWindow::Unload();
     ConditionEditor::Unload();
-    FrmSort::Unload();
-    FrmCalendar::Unload();
-    FrmManage::Unload();
+    SortableTableWindow::Unload();
+    DateDialog::Unload();
+    RecordEditor::Unload();
     data.reset();
     fake.reset();
 }
@@ -347,8 +346,8 @@ void TestQueryWindow::spreadsheetKeepsHighlight() {
 
     // 排序输出 opens the sortable table.
     f->openSortedTable();
-    QVERIFY(FrmSort::IsLoaded());
-    QVERIFY(FrmSort::Instance()->isVisible());
+    QVERIFY(SortableTableWindow::IsLoaded());
+    QVERIFY(SortableTableWindow::Instance(data->ctx())->isVisible());
 }
 
 void TestQueryWindow::awardSheet_data() {
@@ -406,7 +405,7 @@ void TestQueryWindow::awardSheet() {
         QCOMPARE(embedded, photo);
     } else {
         // The placeholder the window shows.
-        const QImage shown = FrmManage::PlaceholderPicture().toImage();
+        const QImage shown = Photo::PlaceholderPicture().toImage();
         const QImage got = QImage::fromData(embedded);
         QCOMPARE(got.size(), shown.size());
     }

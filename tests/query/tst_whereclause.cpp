@@ -3,7 +3,6 @@
 #include "whereclause.h"
 
 #include "engine.h"
-#include "modvurn.h"
 #include "test_data.h"
 
 #include <QtTest>

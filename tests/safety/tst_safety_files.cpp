@@ -6,13 +6,12 @@
 #include "appcontext.h"
 #include "engine.h"
 #include "fake_platform.h"
-#include "frmcode.h"
-#include "frmmanage.h"
+#include "codetablewindow.h"
+#include "recordeditor.h"
 #include "querywindow.h"
-#include "frmsort.h"
-#include "frmtable.h"
-#include "frmvurn.h"
-#include "modvurn.h"
+#include "sortabletablewindow.h"
+#include "summarytablewindow.h"
+#include "mainwindow.h"
 #include "schema.h"
 #include "windowpaths.h"
 #include "writepaths.h"
@@ -253,10 +252,10 @@ void TstSafetyFiles::givenFile() {
     WindowPaths::PrepareState(dataDir);
     // Start-up: never a message, the defaults in the title when the file cannot be read.
     if (kind != Case::MissingFolder) {
-        Frmvurn::Instance();
+        MainWindow::Instance(WindowPaths::Context());
         QVERIFY2(fp.messages.isEmpty(), qPrintable(fp.texts().join('\n')));
-        QVERIFY(!ModVurn::AppTitle.isEmpty());
-        Frmvurn::Unload();
+        QVERIFY(!WindowPaths::Context().appTitle().isEmpty());
+        MainWindow::Unload();
         if (kind == Case::MissingFile) {
             // The one case where a file appears: a new, complete one.
             QVERIFY(QFile::exists(db));
@@ -267,16 +266,16 @@ void TstSafetyFiles::givenFile() {
     // The record window: opening, and for a file that opens, a save.
     QElapsedTimer clock;
     clock.start();
-    FrmManage* w = FrmManage::Instance();
+    RecordEditor* w = RecordEditor::Instance(WindowPaths::Context());
     const qint64 openMs = clock.elapsed();
     const bool opensClean = fp.messages.isEmpty();
     qint64 saveMs = -1;
     if (opensClean && kind != Case::MissingFile) {
         // The file opens: unlock, edit the first record, save.
-        w->Command2_Click();
+        w->toggleLock();
         WindowPaths::FillEdited(0, 500);
         clock.restart();
-        w->Command5_Click();
+        w->saveRecord();
         saveMs = clock.elapsed();
         QVERIFY2(WindowPaths::EditsOnScreen(500), "the edits must stay on screen");
     }
@@ -288,7 +287,7 @@ void TstSafetyFiles::givenFile() {
         QVERIFY2(m.text.startsWith(EngineErrorText(number)), qPrintable(m.text));
         if (!detail.isEmpty()) QVERIFY2(m.text.contains(detail), qPrintable(m.text));
         QCOMPARE(m.icon, MsgIcon::Critical);
-        QCOMPARE(m.title, FrmManage::Caption);
+        QCOMPARE(m.title, RecordEditor::Caption);
     }
     qInfo("%s: %s (opening %lld ms%s)", QTest::currentDataTag(),
           fp.messages.isEmpty() ? "no message" : qPrintable(fp.messages.first().text), openMs,
@@ -298,15 +297,14 @@ void TstSafetyFiles::givenFile() {
     // The code table, query, summary and sortable table windows open it too (each with its own
     // message), without crashing.
     fp.clear();
-    frmCode::Instance();
-    frmCode::Unload();
-    AppContext ctx;
-    QueryWindow::Instance(ctx);
+    CodeTableWindow::Instance(WindowPaths::Context());
+    CodeTableWindow::Unload();
+    QueryWindow::Instance(WindowPaths::Context());
     QueryWindow::Unload();
-    FrmTable::Instance();
-    FrmTable::Unload();
-    FrmSort::Instance();
-    FrmSort::Unload();
+    SummaryTableWindow::Instance(WindowPaths::Context());
+    SummaryTableWindow::Unload();
+    SortableTableWindow::Instance(WindowPaths::Context());
+    SortableTableWindow::Unload();
     WindowPaths::UnloadWindows();
     // A file that cannot be read is reported there too; one that reads (read-only, RESERVED lock)
     // opens quietly.
@@ -317,10 +315,10 @@ void TstSafetyFiles::givenFile() {
         // Once the other program lets go, the same edits save.
         lock->release();
         fp.clear();
-        w = FrmManage::Instance();
-        w->Command2_Click();
+        w = RecordEditor::Instance(WindowPaths::Context());
+        w->toggleLock();
         WindowPaths::FillEdited(0, 500);
-        w->Command5_Click();
+        w->saveRecord();
         QVERIFY2(fp.messages.isEmpty(), qPrintable(fp.texts().join('\n')));
         WindowPaths::UnloadWindows();
         const WritePaths::FileState fs = WritePaths::ReadFile(db);

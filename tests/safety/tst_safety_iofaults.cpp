@@ -7,7 +7,7 @@
 #include "engine.h"
 #include "fake_platform.h"
 #include "faultvfs.h"
-#include "frmmanage.h"
+#include "recordeditor.h"
 #include "schema.h"
 #include "windowpaths.h"
 #include "writepaths.h"
@@ -111,7 +111,7 @@ bool TstSafetyIoFaults::onScreen(Kind kind, int s) {
         case Kind::New:
             return WindowPaths::EditsOnScreen(s);
         case Kind::Photo:
-            return FrmManage::IsLoaded() && FrmManage::Instance()->PhotoChosen() == 1;
+            return RecordEditor::IsLoaded() && RecordEditor::Instance(WindowPaths::Context())->PhotoChosen() == 1;
         case Kind::Codes:
             return WindowPaths::CodesOnScreen(s);
     }

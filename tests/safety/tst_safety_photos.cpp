@@ -5,7 +5,7 @@
 // figures are in bench/safety (bench_photos).
 #include "badpictures.h"
 #include "fake_platform.h"
-#include "frmmanage.h"
+#include "recordeditor.h"
 #include "schema.h"
 #include "windowpaths.h"
 #include "writepaths.h"
@@ -53,8 +53,8 @@ void TstSafetyPhotos::offeredFile() {
     const QString db = Schema::DatabasePath(data.path());
     FakePlatform fp;
     WindowPaths::PrepareState(data.path());
-    FrmManage* w = FrmManage::Instance();
-    w->Command2_Click();
+    RecordEditor* w = RecordEditor::Instance(WindowPaths::Context());
+    w->toggleLock();
     QVERIFY(fp.messages.isEmpty());
     const QByteArray before = WritePaths::FileBytes(db);
 
@@ -69,7 +69,7 @@ void TstSafetyPhotos::offeredFile() {
         if (fd >= 0) ::close(fd);
     });
     fp.files.enqueue(path);
-    w->Command7_Click();
+    w->choosePhoto();
     done = true;
     watchdog.join();
     QVERIFY2(!fired, "choosing the file blocked");
@@ -77,7 +77,7 @@ void TstSafetyPhotos::offeredFile() {
     if (good) {
         QVERIFY2(fp.messages.isEmpty(), qPrintable(fp.texts().join('\n')));
         QCOMPARE(w->PhotoChosen(), 1);
-        w->Command5_Click();
+        w->saveRecord();
         QVERIFY2(fp.messages.isEmpty(), qPrintable(fp.texts().join('\n')));
         sqlite3* h = nullptr;
         sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
@@ -95,12 +95,12 @@ void TstSafetyPhotos::offeredFile() {
     const ShownMessage m = fp.messages.first();
     qInfo("%s", qPrintable(m.text));
     QCOMPARE(m.icon, MsgIcon::Critical);
-    QCOMPARE(m.title, FrmManage::Caption);
+    QCOMPARE(m.title, RecordEditor::Caption);
     QVERIFY2(m.text.contains(QFileInfo(path).fileName()), qPrintable(m.text));
     QCOMPARE(w->PhotoChosen(), 0);
     QVERIFY2(WritePaths::FileBytes(db) == before, "refusing a picture must not touch the database");
     // A save afterwards writes the boxes but no photo.
-    w->Command5_Click();
+    w->saveRecord();
     QVERIFY2(fp.messages.size() == 1, qPrintable(fp.texts().join('\n')));
     const WritePaths::FileState fs = WritePaths::ReadFile(db);
     QCOMPARE(fs.records.at(0).photoSeq.value_or(-1), 0);

@@ -1,9 +1,11 @@
 // The main window: start-up, commands of the menus, tool bar and emblem, status bar and clock,
 // and the scaling of its controls to the screen.
+#include "appcontext.h"
+#include "catalog.h"
 #include "engine.h"
 #include "fake_platform.h"
+#include "layout.h"
 #include "mainwindow.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "shell_test_util.h"
 #include "test_data.h"
@@ -101,30 +103,28 @@ void TestMainWindow::startup() {
     FakePlatform fake;
     TestDataDir td;
     if (sql == QLatin1String("<new>")) {
-        ModVurn::DataDir = td.path() + QStringLiteral("/a/DATA");
+        td.ctx().setDataDir(td.path() + QStringLiteral("/a/DATA"));
     } else if (!sql.isEmpty()) {
         QVERIFY(RunSql(td.dbPath(), sql));
     }
-    ModVurn::UnitName.clear();
-    ModVurn::UserName.clear();
-    ModVurn::AppTitle.clear();
-    ModVurn::CodeTableNames.clear();
-    ModVurn::FieldNames.clear();
+    td.ctx().setUserInfo(QString(), QString());
 
     MainWindow* w = MainWindow::Instance(td.ctx());
     const QString title = unit + QStringLiteral("Quelvar");
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->Label1->text(), unit);
     QCOMPARE(w->Panel[0]->text(), title);
-    QCOMPARE(ModVurn::AppTitle, title);
-    QCOMPARE(ModVurn::UnitName, unit);
-    QCOMPARE(ModVurn::UserName, user);
-    QCOMPARE(ModVurn::CodeTableNames,
-             QStringList({"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"}));
-    QCOMPARE(ModVurn::FieldNames, QStringList({"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额",
-                                               "鉴定时间", "项目人员"}));
-    QVERIFY(QFile::exists(ModVurn::DataDir + QStringLiteral("/VURN.MDB")));
-    QVERIFY(!ModVurn::SharedRs);
+    QCOMPARE(td.ctx().appTitle(), title);
+    QCOMPARE(td.ctx().unitName(), unit);
+    QCOMPARE(td.ctx().userName(), user);
+    // The lists the query windows offer come from the catalog.
+    QCOMPARE(Catalog::CodeTableNames(), QStringList({"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"}));
+    QStringList textItems;
+    for (const Catalog::ColumnDef* c : Catalog::QueryItems())
+        if (!c->codeList) textItems << c->name;
+    QCOMPARE(textItems, QStringList({"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"}));
+    QVERIFY(QFile::exists(td.ctx().dataDir() + QStringLiteral("/VURN.MDB")));
+    QVERIFY(td.ctx().db());
     QVERIFY(fake.messages.isEmpty());
 }
 
@@ -141,7 +141,7 @@ void TestMainWindow::startupUnreadableDatabase() {
     MainWindow* w = MainWindow::Instance(td.ctx());
     QCOMPARE(w->windowTitle(), QStringLiteral("OstrevinQuelvar"));
     QCOMPARE(w->Label1->text(), QStringLiteral("Ostrevin"));
-    QCOMPARE(ModVurn::UserName, QStringLiteral("科技办"));
+    QCOMPARE(td.ctx().userName(), QStringLiteral("科技办"));
     QVERIFY(fake.messages.isEmpty());
     QFile f(td.dbPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -214,7 +214,7 @@ void TestMainWindow::menuCommands() {
         return;
     }
     QCOMPARE(rec.calls, QStringList{call});
-    const QString title = ModVurn::AppTitle;
+    const QString title = td.ctx().appTitle();
     if (call.startsWith(QLatin1String("frmCode"))) {
         // The code tables window runs while panel 1 names it; afterwards the title alone.
         QCOMPARE(rec.locations, QStringList{title + QStringLiteral("\\信息编码")});
@@ -320,7 +320,7 @@ void TestMainWindow::commandsWithoutOrFailingOpeners() {
         w->emblemPressed(Qt::LeftButton);
         w->emblemPressed(Qt::RightButton);
     }
-    QCOMPARE(w->Panel[0]->text(), ModVurn::AppTitle);
+    QCOMPARE(w->Panel[0]->text(), td.ctx().appTitle());
     QVERIFY(fake.messages.isEmpty());
     QVERIFY(exitCalls_.isEmpty());
 }
@@ -335,7 +335,7 @@ void TestMainWindow::exitRunsNoCloseHandling() {
     w->M_S_Exit->trigger();
     QCOMPARE(exitCalls_, QList<int>{0});
     QVERIFY(UserInfoDialog::IsLoaded());
-    QCOMPARE(w->Panel[0]->text(), ModVurn::AppTitle + QStringLiteral("\\用户信息"));
+    QCOMPARE(w->Panel[0]->text(), td.ctx().appTitle() + QStringLiteral("\\用户信息"));
 }
 
 void TestMainWindow::emblemButtons_data() {
@@ -424,10 +424,9 @@ void TestMainWindow::locationShowsInPanel1() {
     FakePlatform fake;
     TestDataDir td;
     MainWindow* w = MainWindow::Instance(td.ctx());
-    Location::Set(ModVurn::AppTitle + QStringLiteral("\\信息维护"));
+    Location::Set(td.ctx().appTitle() + QStringLiteral("\\信息维护"));
     QCOMPARE(w->Panel[0]->text(), QStringLiteral("OstrevinQuelvar\\信息维护"));
-    ModVurn::UnitName = QStringLiteral("新单位");
-    ModVurn::AppTitle = QStringLiteral("新单位Quelvar");
+    td.ctx().setUserInfo(QStringLiteral("新单位"), td.ctx().userName());
     w->showUnitAndTitle();  // as when a child window closes and the main window is active again
     QCOMPARE(w->windowTitle(), QStringLiteral("新单位Quelvar"));
     QCOMPARE(w->Label1->text(), QStringLiteral("新单位"));
@@ -497,15 +496,15 @@ void TestMainWindow::layoutTagsAndLines() {
     empty->setObjectName(QStringLiteral("Picture1"));
     empty->setGeometry(1, 2, 3, 4);
 
-    ModVurn::SaveControlLayout(&form);
+    Layout::SaveControlLayout(&form);
     QCOMPARE(button->property("Tag").toString(), QStringLiteral("152 130 457 64 "));
     QCOMPARE(line->property("Tag").toString(), QStringLiteral("10 20 310 25 "));
     QVERIFY(!separator->property("Tag").isValid());
     empty->setProperty("Tag", QString());  // an empty tag reads as 0 0 0 0
 
     fake.screenWidth = 1024;
-    ModVurn::ScaleControlLayout(&form);
-    ModVurn::ScaleControlLayout(&form);  // again: the same places
+    Layout::ScaleControlLayout(&form);
+    Layout::ScaleControlLayout(&form);  // again: the same places
     QCOMPARE(button->geometry(), QRect(195, 166, 585, 82));
     QCOMPARE(line->property("X1").toDouble(), 12.8);
     QCOMPARE(line->property("Y1").toDouble(), 25.6);

@@ -5,7 +5,6 @@
 #include "fake_platform.h"
 #include "helpbackup.h"
 #include "mainwindow.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "photo.h"
 #include "shell_openers.h"
@@ -92,8 +91,10 @@ void TestShellCommands::backupNotice() {
     QFETCH(QString, dataDir);
     LocationAwarePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::DataDir = dataDir;
+    td.ctx().setDataDir(dataDir);
     w->M_S_Data->trigger();
     QCOMPARE(fake.messages.size(), 1);
     const ShownMessage& m = fake.messages[0];
@@ -114,6 +115,8 @@ void TestShellCommands::backupNotice() {
 void TestShellCommands::helpOpensTheDocument() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->M_Help_Online->trigger();
     QCOMPARE(fake.openedDocuments,
@@ -229,6 +232,8 @@ void TestShellCommands::sysInfo() {
     QFETCH(QString, started);
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     fake.knownPrograms = installed;
     fake.startSucceeds = starts;
     QDialog* box;
@@ -262,8 +267,10 @@ void TestShellCommands::sysInfo() {
 void TestShellCommands::aboutVurnModalFromMenu() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::UnitName = QStringLiteral("某研究院");
+    td.ctx().setUserInfo(QStringLiteral("某研究院"), td.ctx().userName());
     QString caption, title, label;
     bool modal = false;
     QTimer::singleShot(0, [&] {
@@ -289,6 +296,8 @@ void TestShellCommands::aboutVurnModalFromMenu() {
 void TestShellCommands::aboutVurnNotModalFromEmblem() {
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->emblemPressed(Qt::LeftButton);  // returns at once
     QVERIFY(AboutBox::IsLoaded());
@@ -305,16 +314,17 @@ void TestShellCommands::aboutVurnNotModalFromEmblem() {
 void TestShellCommands::aboutScrolls() {
     FakePlatform fake;
     TestDataDir td;
-    QCOMPARE(ScrollingAboutBox::ScrollText(),
-             QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
-                            "本系统主要用于管理科研成果数据库，\r\n\r\n"
-                            "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
-                            "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
-                 ScrollingAboutBox::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
+    QCOMPARE(ScrollingAboutBox::ScrollText(), QStringLiteral("    欢迎使用“Quelvar”。\r\n\r\n"
+                                                    "本系统主要用于管理科研成果数据库，\r\n\r\n"
+                                                    "可在ＷＩＮ９Ｘ及以上操作系统上使用，\r\n\r\n"
+                                                    "建议在800×600以上显示分辩率下使用。 \r\n\r\n") +
+                                         ScrollingAboutBox::ScrollText().section(QStringLiteral("\r\n\r\n"), 4));
     QCOMPARE(ScrollingAboutBox::ScrollText().count(QStringLiteral("\r\n\r\n")), 6);
 
     MainWindow* w = MainWindow::Instance(td.ctx());
-    ModVurn::UnitName = QStringLiteral("某研究院");  // set when the box is activated, not when loaded
+    td.ctx().setUserInfo(QStringLiteral("某研究院"), td.ctx().userName());  // set when the box is activated, not when loaded
     w->emblemPressed(Qt::RightButton);
     QVERIFY(ScrollingAboutBox::IsLoaded());
     ScrollingAboutBox* box = ScrollingAboutBox::Instance(td.ctx());
@@ -359,6 +369,8 @@ void TestShellCommands::aboutStopsWhenClosed() {
     QFETCH(bool, okButton);
     FakePlatform fake;
     TestDataDir td;
+    Openers::Clear();
+    Shell::RegisterOpeners(td.ctx());
     ScrollingAboutBox::Open(td.ctx());
     QPointer<ScrollingAboutBox> box = ScrollingAboutBox::Instance(td.ctx());
     box->restartScrolling();

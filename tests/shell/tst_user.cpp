@@ -1,9 +1,9 @@
 // The user information window: loading the names, OK with its checks, cancel and close, and the
 // main window refreshed after OK.
+#include "appcontext.h"
 #include "engine.h"
 #include "fake_platform.h"
 #include "mainwindow.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "shell_test_util.h"
 #include "test_data.h"
@@ -98,8 +98,8 @@ void TestUser::load() {
     UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
     QCOMPARE(w->Text1->text(), unit);
     QCOMPARE(w->Text2->text(), user);
-    QCOMPARE(ModVurn::UnitName, unit);
-    QCOMPARE(ModVurn::UserName, user);
+    QCOMPARE(td.ctx().unitName(), unit);
+    QCOMPARE(td.ctx().userName(), user);
 }
 
 void TestUser::ok_data() {
@@ -154,10 +154,10 @@ void TestUser::ok() {
 
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), units);
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("用户姓名")), users);
-    QCOMPARE(ModVurn::UnitName, unitName);
-    QCOMPARE(ModVurn::UserName, userName);
+    QCOMPARE(td.ctx().unitName(), unitName);
+    QCOMPARE(td.ctx().userName(), userName);
     const QString title = unitName + QStringLiteral("Quelvar");
-    QCOMPARE(ModVurn::AppTitle, title);
+    QCOMPARE(td.ctx().appTitle(), title);
     if (unitTyped.trimmed().isEmpty()) {
         // Refused: the message, "Ostrevin" put back, the window stays open.
         QCOMPARE(fake.messages.size(), 1);
@@ -232,10 +232,10 @@ void TestUser::otherWindowsRecordsetsDoNotBreakOk() {
     FakePlatform fake;
     TestDataDir td;
     UserInfoDialog* w = UserInfoDialog::Instance(td.ctx());
-    ModVurn::CheckDatabase();
-    ModVurn::SharedRs = ModVurn::SharedDb->OpenRecordset(QStringLiteral("用户信息"));
-    ModVurn::SharedRs->Edit();
-    ModVurn::SharedRs = ModVurn::SharedDb->OpenRecordset(QStringLiteral("项目分类"));
+    td.ctx().checkDatabase();
+    std::unique_ptr<Recordset> other = td.ctx().db()->OpenRecordset(QStringLiteral("用户信息"));
+    other->Edit();
+    other = td.ctx().db()->OpenRecordset(QStringLiteral("项目分类"));
     w->Text1->setText(QStringLiteral("某大学"));
     w->saveAndClose();
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
@@ -260,7 +260,7 @@ void TestUser::engineErrorsShownAndNamesStillChange() {
     QCOMPARE(fake.texts(), QStringList{expected});
     QCOMPARE(fake.messages[0].title, QStringLiteral("用户信息"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Critical);
-    QCOMPARE(ModVurn::AppTitle, QStringLiteral("某大学Quelvar"));
+    QCOMPARE(td.ctx().appTitle(), QStringLiteral("某大学Quelvar"));
     QVERIFY(!UserInfoDialog::IsLoaded());
 }
 
@@ -285,7 +285,7 @@ void TestUser::cancelAndCloseStoreNothing() {
         w->close();
     QVERIFY(!UserInfoDialog::IsLoaded());
     QCOMPARE(Location::Text(), QStringLiteral("OstrevinQuelvar"));
-    QCOMPARE(ModVurn::UnitName, QStringLiteral("Ostrevin"));
+    QCOMPARE(td.ctx().unitName(), QStringLiteral("Ostrevin"));
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("单位名称")), QStringList{"Ostrevin"});
     QCOMPARE(td.column(QStringLiteral("用户信息"), QStringLiteral("用户姓名")), QStringList{"科技办"});
     QVERIFY(fake.messages.isEmpty());

@@ -2,26 +2,24 @@
 
 #include "appcontext.h"
 #include "engine.h"
-#include "modvurn.h"
 #include "schema.h"
 
 #include <QDir>
+#include <vector>
 #include <sqlite3.h>
 
 TestDataDir::TestDataDir(bool createSchema) : ctx_(std::make_unique<AppContext>()) {
-    ModVurn::Reset();
-    ModVurn::DataDir = QDir::cleanPath(dir_.path());
-    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间", "奖金总额", "鉴定时间", "项目人员"};
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    ctx_->setDataDir(QDir::cleanPath(dir_.path()));
+    ctx_->setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     if (createSchema) Schema::CreateNewDatabase(path());
 }
 
 TestDataDir::~TestDataDir() {
-    ModVurn::SharedRs.reset();
-    ModVurn::SharedDb.reset();
+    // A window a test leaves open is unloaded by the test's cleanup(), after this folder is gone,
+    // and still holds the context: the context stays alive (closed) until the test program ends.
+    static std::vector<std::unique_ptr<AppContext>> kept;
+    ctx_->closeDb();
+    kept.push_back(std::move(ctx_));
 }
 
 AppContext& TestDataDir::ctx() { return *ctx_; }

@@ -12,8 +12,8 @@ class Database;
 
 class TestDataDir {
 public:
-    // Creates the folder, points ModVurn at it (after ModVurn::Reset and the start-up lists) and,
-    // unless createSchema is false, creates VURN.MDB with the whole schema.
+    // Creates the folder, points the context at it (default unit and user names) and, unless
+    // createSchema is false, creates VURN.MDB with the whole schema.
     explicit TestDataDir(bool createSchema = true);
     ~TestDataDir();
     // The application context of the test, pointed at the folder.

@@ -1,10 +1,10 @@
 #include "windowpaths.h"
 
+#include "appcontext.h"
 #include "datacontrol.h"
 #include "fake_platform.h"
-#include "frmcode.h"
-#include "frmmanage.h"
-#include "modvurn.h"
+#include "codetablewindow.h"
+#include "recordeditor.h"
 #include "recordpanel.h"
 #include "writepaths.h"
 
@@ -19,15 +19,15 @@
 
 namespace WindowPaths {
 
+AppContext& Context() {
+    static AppContext ctx;
+    return ctx;
+}
+
 void PrepareState(const QString& dataDir) {
-    ModVurn::Reset();
-    ModVurn::DataDir = QDir::cleanPath(dataDir);
-    ModVurn::CodeTableNames = {"成果分类", "项目分类", "鉴定单位", "奖励等级", "奖励部门"};
-    ModVurn::FieldNames = {"成果名称", "获奖时间", "起始时间", "终止时间",
-                           "奖金总额", "鉴定时间", "项目人员"};
-    ModVurn::UnitName = ModVurn::DefaultUnitName;
-    ModVurn::UserName = ModVurn::DefaultUserName;
-    ModVurn::AppTitle = ModVurn::UnitName + ModVurn::ProductName;
+    Context().reset();
+    Context().setDataDir(QDir::cleanPath(dataDir));
+    Context().setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
 }
 
 QByteArray PhotoPng(int s) {
@@ -75,14 +75,14 @@ int PhotoSeq(const QByteArray& bytes) {
 
 namespace {
 
-FrmManage* Manage() {
-    const bool fresh = !FrmManage::IsLoaded();
-    FrmManage* w = FrmManage::Instance();
-    if (fresh && w->Command2->text() == QStringLiteral("记录解锁")) w->Command2_Click();
+RecordEditor* Manage() {
+    const bool fresh = !RecordEditor::IsLoaded();
+    RecordEditor* w = RecordEditor::Instance(Context());
+    if (fresh && w->Command2->text() == QStringLiteral("记录解锁")) w->toggleLock();
     return w;
 }
 
-void GoTo(FrmManage* w, int index) {
+void GoTo(RecordEditor* w, int index) {
     Recordset* rs = w->Data1->recordset();
     if (rs && rs->AbsolutePosition() != index) {
         rs->SetAbsolutePosition(index);
@@ -91,7 +91,7 @@ void GoTo(FrmManage* w, int index) {
     }
 }
 
-void FillBoxes(FrmManage* w, int s) {
+void FillBoxes(RecordEditor* w, int s) {
     w->Text1[0]->setText(WritePaths::NameOf(s));
     w->peopleEdit_->setText(WritePaths::PeopleOf(s));
     w->Text1[5]->setText(WritePaths::DateOf(s).toString(QStringLiteral("yyyy-MM-dd")));
@@ -103,32 +103,32 @@ void FillBoxes(FrmManage* w, int s) {
 
 bool ClickSave(FakePlatform& fp) {
     const auto before = fp.messages.size();
-    Manage()->Command5_Click();
+    Manage()->saveRecord();
     return fp.messages.size() == before;
 }
 
 void FillEdited(int index, int s) {
-    FrmManage* w = Manage();
+    RecordEditor* w = Manage();
     GoTo(w, index);
     FillBoxes(w, s);
 }
 
 void FillNew(int s) {
-    FrmManage* w = Manage();
-    w->Command3_Click();
+    RecordEditor* w = Manage();
+    w->addRecord();
     FillBoxes(w, s);
 }
 
 void ChoosePhoto(FakePlatform& fp, int index, int s, const QString& picDir) {
-    FrmManage* w = Manage();
+    RecordEditor* w = Manage();
     GoTo(w, index);
     fp.files.enqueue(PhotoFile(picDir, s));
-    w->Command7_Click();
+    w->choosePhoto();
 }
 
 bool EditsOnScreen(int s) {
-    return FrmManage::IsLoaded() && FrmManage::Instance()->Text1[0]->text() == WritePaths::NameOf(s) &&
-           FrmManage::Instance()->RichTextBox1->toPlainText() == WritePaths::SummaryOf(s);
+    return RecordEditor::IsLoaded() && RecordEditor::Instance(Context())->Text1[0]->text() == WritePaths::NameOf(s) &&
+           RecordEditor::Instance(Context())->RichTextBox1->toPlainText() == WritePaths::SummaryOf(s);
 }
 
 bool SaveEdited(FakePlatform& fp, int index, int s) {
@@ -149,17 +149,17 @@ bool SavePhoto(FakePlatform& fp, int index, int s, const QString& picDir) {
 }
 
 namespace {
-frmCode* Codes() {
-    const bool fresh = !frmCode::IsLoaded();
-    frmCode* w = frmCode::Instance();
-    if (fresh || w->TableIndex != 1) w->SelectTab(1);
+CodeTableWindow* Codes() {
+    const bool fresh = !CodeTableWindow::IsLoaded();
+    CodeTableWindow* w = CodeTableWindow::Instance(Context());
+    if (fresh || w->currentTab != 1) w->selectTab(1);
     return w;
 }
 }  // namespace
 
 void FillCodes(int gen) {
-    frmCode* w = Codes();
-    MSFlexGrid* g = w->CurrentGrid();
+    CodeTableWindow* w = Codes();
+    GridControl* g = w->currentGrid();
     g->SetRows(WritePaths::CodeRows + 1);
     for (int i = 1; i <= WritePaths::CodeRows; ++i) {
         g->SetTextMatrix(i, 0, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
@@ -169,13 +169,13 @@ void FillCodes(int gen) {
 
 bool ClickConfirmCodes(FakePlatform& fp) {
     const auto before = fp.messages.size();
-    Codes()->Command4_Click();
+    Codes()->saveTable();
     return fp.messages.size() == before;
 }
 
 bool CodesOnScreen(int gen) {
-    if (!frmCode::IsLoaded()) return false;
-    MSFlexGrid* g = frmCode::Instance()->CurrentGrid();
+    if (!CodeTableWindow::IsLoaded()) return false;
+    GridControl* g = CodeTableWindow::Instance(Context())->currentGrid();
     if (g->Rows() != WritePaths::CodeRows + 1) return false;
     for (int i = 1; i <= WritePaths::CodeRows; ++i)
         if (g->TextMatrix(i, 1) != WritePaths::CodeNameOf(gen, i)) return false;
@@ -188,10 +188,9 @@ bool RewriteCodes(FakePlatform& fp, int gen) {
 }
 
 void UnloadWindows() {
-    if (FrmManage::IsLoaded()) FrmManage::Unload();
-    if (frmCode::IsLoaded()) frmCode::Unload();
-    ModVurn::SharedRs.reset();
-    ModVurn::SharedDb.reset();
+    if (RecordEditor::IsLoaded()) RecordEditor::Unload();
+    if (CodeTableWindow::IsLoaded()) CodeTableWindow::Unload();
+    Context().closeDb();
 }
 
 }  // namespace WindowPaths

@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
+class AppContext;
 class FakePlatform;
 
 namespace WindowPaths {
 
-// Points the shared state at dataDir, as start-up would (names lists, unit, title).
+// The context the harness opens its windows with.
+AppContext& Context();
+// Points the context at dataDir, as start-up would (unit, title).
 void PrepareState(const QString& dataDir);
 
 // A PNG photo for sequence number s (noise, 20-120 KB) carrying s in a text chunk; written to

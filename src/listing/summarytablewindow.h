@@ -7,7 +7,7 @@
 
 class AppContext;
 class DataControl;
-class MSFlexGrid;
+class GridControl;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ class SummaryTableWindow : public QWidget {
 
     QGroupBox* gridFrame = nullptr;
     QLabel* titleLabel = nullptr;
-    MSFlexGrid* grid = nullptr;
+    GridControl* grid = nullptr;
     QPushButton* printButton = nullptr;   // 打  印
     QPushButton* previewButton = nullptr;  // 预  览 (also Ctrl+P)
     QPushButton* returnButton = nullptr;  // 返  回
@@ -40,9 +40,6 @@ class SummaryTableWindow : public QWidget {
     void printPreview();
     void returnToMainWindow();
 
-    // The old call without a context (opens with Listing::FallbackContext()); removed when callers
-    // have moved over.
-    static SummaryTableWindow* Instance();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -55,5 +52,3 @@ class SummaryTableWindow : public QWidget {
     AppContext& ctx_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmTable = SummaryTableWindow;

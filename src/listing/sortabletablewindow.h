@@ -9,7 +9,7 @@
 
 class AppContext;
 class DataControl;
-class MSFlexGrid;
+class GridControl;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -28,7 +28,7 @@ class SortableTableWindow : public QWidget {
 
     QGroupBox* gridFrame = nullptr;
     QLabel* titleLabel = nullptr;
-    MSFlexGrid* grid = nullptr;
+    GridControl* grid = nullptr;
     QGroupBox* usageFrame = nullptr;  // 使用说明
     QPlainTextEdit* usageBox = nullptr;
     QGroupBox* commandFrame = nullptr;    // 命 令 区
@@ -49,9 +49,6 @@ class SortableTableWindow : public QWidget {
     void printPreview();
     void returnToMainWindow();
 
-    // The old call without a context (opens with Listing::FallbackContext()); removed when callers
-    // have moved over.
-    static SortableTableWindow* Instance();
 
   protected:
     void changeEvent(QEvent* e) override;
@@ -71,5 +68,3 @@ class SortableTableWindow : public QWidget {
     AppContext& ctx_;
 };
 
-// Old name; removed when callers have moved over.
-using FrmSort = SortableTableWindow;

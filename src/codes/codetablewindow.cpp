@@ -1,4 +1,4 @@
-#include "frmcode.h"
+#include "codetablewindow.h"
 
 #include "appcontext.h"
 #include "catalog.h"
@@ -6,7 +6,7 @@
 #include "datacontrol.h"
 #include "engine.h"
 #include "numbers.h"
-#include "frmvurn.h"
+#include "mainwindow.h"
 #include "platform.h"
 #include "vb.h"
 
@@ -63,7 +63,7 @@ QString TrimSpaces(const QString& s) {
     return s.mid(b, e - b);
 }
 
-int Fraction(const MSFlexGrid* g, double f) { return Vb::RoundHalfEven(g->Width() * f); }
+int Fraction(const GridControl* g, double f) { return Vb::RoundHalfEven(g->Width() * f); }
 }  // namespace
 
 QPointer<CodeTableWindow> CodeTableWindow::instance_;
@@ -84,15 +84,13 @@ class CodeTableWindow::KeyPreview : public QObject {
 CodeTableWindow* CodeTableWindow::Instance(AppContext& ctx) {
     if (!instance_) {
         // The window belongs over the main window (or, without one, over the active window).
-        QWidget* owner =
-            Frmvurn::IsLoaded() ? static_cast<QWidget*>(Frmvurn::Instance()) : QApplication::activeWindow();
+        QWidget* owner = MainWindow::IsLoaded() ? static_cast<QWidget*>(MainWindow::Loaded()) : QApplication::activeWindow();
         instance_ = new CodeTableWindow(ctx, owner);
         instance_->load();
     }
     return instance_;
 }
 
-CodeTableWindow* CodeTableWindow::Instance() { return Instance(Codes::FallbackContext()); }
 
 bool CodeTableWindow::IsLoaded() { return !instance_.isNull(); }
 
@@ -164,7 +162,7 @@ void CodeTableWindow::buildControls() {
     Place(tableTabs, kTabBar);
 
     for (int k = 1; k <= Tabs; ++k) {
-        auto* g = new MSFlexGrid(this);
+        auto* g = new GridControl(this);
         g->setObjectName(QStringLiteral("MSFlexGrid(%1)").arg(k));
         grids[k] = g;
         Place(g, kGrid);
@@ -174,10 +172,10 @@ void CodeTableWindow::buildControls() {
         d->setObjectName(QStringLiteral("DataI(%1)").arg(k));
         sources[k] = d;
 
-        connect(g, &MSFlexGrid::Click, this, [this, k] { gridClicked(k); });
-        connect(g, &MSFlexGrid::KeyPress, this, [this, k](int& key) { gridKeyPressed(k, key); });
-        connect(g, &MSFlexGrid::GotFocus, this, [this, k] { gridFocused(k); });
-        connect(g, &MSFlexGrid::LeaveCell, this, [this, k] { gridLeftCell(k); });
+        connect(g, &GridControl::Click, this, [this, k] { gridClicked(k); });
+        connect(g, &GridControl::KeyPress, this, [this, k](int& key) { gridKeyPressed(k, key); });
+        connect(g, &GridControl::GotFocus, this, [this, k] { gridFocused(k); });
+        connect(g, &GridControl::LeaveCell, this, [this, k] { gridLeftCell(k); });
         g->setVisible(k == 1);
     }
 
@@ -231,13 +229,13 @@ void CodeTableWindow::buildControls() {
 
 // Design settings of a code table grid.
 void CodeTableWindow::setUpGrid(int k) {
-    MSFlexGrid* g = grids[k];
+    GridControl* g = grids[k];
     g->setFont(Vb::Font(QStringLiteral("宋体"), 12));
     g->SetFixedRows(1);
     g->SetFixedCols(0);
-    g->SetSelectionMode(MSFlexGrid::SelFree);
-    g->SetFillStyle(MSFlexGrid::FillSingle);
-    g->SetScrollBars(MSFlexGrid::ScrollBoth);
+    g->SetSelectionMode(GridControl::SelFree);
+    g->SetFillStyle(GridControl::FillSingle);
+    g->SetScrollBars(GridControl::ScrollBoth);
     g->SetForeColor(kCellText);
     g->SetBackColor(kWindowBack);
     g->SetBackColorFixed(kHeaderBack);
@@ -250,7 +248,7 @@ void CodeTableWindow::setUpGrid(int k) {
 
 // A grid without a table shows the header row only, so its tab stays usable.
 void CodeTableWindow::showHeaderOnly(int k) {
-    MSFlexGrid* g = grids[k];
+    GridControl* g = grids[k];
     g->SetCols(2);
     g->SetRows(1);
     g->SetTextMatrix(0, 0, Catalog::CodeNumberColumn);
@@ -265,7 +263,7 @@ void CodeTableWindow::load() {
         currentTab = 1;
         for (int k = 2; k <= Tabs; ++k) grids[k]->setGeometry(grids[1]->geometry());
         for (int k = 1; k <= Tabs; ++k) {
-            MSFlexGrid* g = grids[k];
+            GridControl* g = grids[k];
             g->setToolTip(ToolTipOfTab(k));
             g->SetColWidth(0, Fraction(g, kNumberColumn));
             g->SetColWidth(1, Fraction(g, kNameColumn));
@@ -337,7 +335,7 @@ void CodeTableWindow::showSelectedTab() {
 
 // 增 加: appends a numbered row with an empty name, unless some name is still blank.
 void CodeTableWindow::addRow() {
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     if (g->Rows() >= 2) {
         for (int r = 0; r < g->Rows(); ++r) {
             if (TrimSpaces(g->TextMatrix(r, 1)).isEmpty()) {
@@ -359,7 +357,7 @@ void CodeTableWindow::addRow() {
 // 删 除: the selected row's name goes, the names below move up one row and the rows from there on
 // are numbered on from the row above.
 void CodeTableWindow::deleteSelectedRow() {
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     if (g->Rows() <= 1) return;
     const int last = g->Rows() - 1;
     const int s = g->RowSel();
@@ -456,7 +454,7 @@ bool CodeTableWindow::rewriteTable(const QList<QStringList>& rows) {
 
 // 确 定: checks every name, then rewrites the selected tab's table from its grid.
 void CodeTableWindow::saveTable() {
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     const int last = g->Rows() - 1;
     QList<QStringList> rows;
     for (int i = 1; i <= last; ++i) {
@@ -485,7 +483,7 @@ void CodeTableWindow::saveTable() {
 
 void CodeTableWindow::gridClicked(int index) {
     if (closing_) return;
-    MSFlexGrid* g = grids[index];
+    GridControl* g = grids[index];
     if (g->Rows() <= 1) return;
     if (g->Rows() >= 9) g->SetColWidth(1, Fraction(g, kNameColumnScrolled));
     if (g->ColSel() == 0) return;
@@ -511,7 +509,7 @@ void CodeTableWindow::gridLeftCell(int index) {
 
 // Writes the editor's text into the cell it covers and closes it.
 void CodeTableWindow::commitEditor() {
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     if (editRow_ >= 0 && editRow_ < g->Rows() && editCol_ >= 0 && editCol_ < g->Cols())
         g->SetTextMatrix(editRow_, editCol_, cellEditor->text());
     cellEditor->hide();
@@ -519,7 +517,7 @@ void CodeTableWindow::commitEditor() {
 
 void CodeTableWindow::openCellEditor() {
     if (closing_) return;
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     // Only record rows are edited; the header row of an empty table is not a cell to type in.
     if (g->Row() < 1 || g->Row() >= g->Rows()) return;
     cellEditor->setFont(Vb::Font(g->FontName(), g->FontSize() - 2));
@@ -544,7 +542,7 @@ void CodeTableWindow::editorFocused() {
     if (closing_) return;
     editorHasFocus_ = true;
     for (int k = 1; k <= Tabs; ++k) {
-        grids[k]->SetScrollBars(MSFlexGrid::ScrollNone);
+        grids[k]->SetScrollBars(GridControl::ScrollNone);
         grids[k]->SetColWidth(1, Fraction(grids[k], kNameColumn));
     }
     // Without scroll bars the rows of a scrolled grid move: the editor follows its cell now and
@@ -554,7 +552,7 @@ void CodeTableWindow::editorFocused() {
 }
 
 void CodeTableWindow::placeEditor() {
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     if (closing_ || g->Row() != editRow_ || g->Col() != editCol_) return;
     const double left = Vb::Twips(g->x()) + g->CellLeft();
     const double top = Vb::Twips(g->y()) + g->CellTop();
@@ -565,7 +563,7 @@ void CodeTableWindow::editorLostFocus() {
     if (closing_) return;
     editorHasFocus_ = false;
     for (int k = 1; k <= Tabs; ++k) {
-        grids[k]->SetScrollBars(MSFlexGrid::ScrollBoth);
+        grids[k]->SetScrollBars(GridControl::ScrollBoth);
         grids[k]->SetColWidth(1, Fraction(grids[k], kNameColumn));
     }
     currentGrid()->setFocus(Qt::OtherFocusReason);
@@ -583,7 +581,7 @@ void CodeTableWindow::focusGrid() {
 
 void CodeTableWindow::editorKeyDown(int keyCode) {
     if (closing_) return;
-    MSFlexGrid* g = currentGrid();
+    GridControl* g = currentGrid();
     switch (keyCode) {
         case 27:  // Esc: the typing is dropped
             cellEditor->hide();

@@ -5,9 +5,8 @@
 #include "numbers.h"
 #include "datacontrol.h"
 #include "fake_platform.h"
-#include "frmcode.h"
-#include "frmvurn.h"
-#include "modvurn.h"
+#include "codetablewindow.h"
+#include "mainwindow.h"
 #include "openers.h"
 #include "test_data.h"
 #include "vb.h"
@@ -35,13 +34,13 @@ CodeTableWindow* OpenForm(AppContext& ctx, int tab) {
     return f;
 }
 
-QStringList GridColumn(const MSFlexGrid* g, int col) {
+QStringList GridColumn(const GridControl* g, int col) {
     QStringList out;
     for (int r = 1; r < g->Rows(); ++r) out << g->TextMatrix(r, col);
     return out;
 }
 
-QList<QStringList> GridRows(const MSFlexGrid* g) {
+QList<QStringList> GridRows(const GridControl* g) {
     QList<QStringList> out;
     for (int r = 0; r < g->Rows(); ++r) out << QStringList{g->TextMatrix(r, 0), g->TextMatrix(r, 1)};
     return out;
@@ -49,7 +48,7 @@ QList<QStringList> GridRows(const MSFlexGrid* g) {
 
 // A real mouse click on a cell of the selected tab's grid (the grid has no fixed column).
 void ClickCell(CodeTableWindow* f, int row, int col) {
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     const QRect rect = g->visualRect(g->model()->index(row - 1, col));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -80,7 +79,7 @@ bool Exec(sqlite3* h, const char* sql) {
 }
 }  // namespace
 
-class TestFrmCode : public QObject {
+class TestCodeTableWindow : public QObject {
     Q_OBJECT
   private slots:
     void cleanup() { CodeTableWindow::Unload(); }
@@ -118,7 +117,7 @@ class TestFrmCode : public QObject {
     void numberTexts();
 };
 
-void TestFrmCode::opensOnTabFromMenu_data() {
+void TestCodeTableWindow::opensOnTabFromMenu_data() {
     QTest::addColumn<int>("item");  // menu item M_I_B<item>, or 0 for tool bar button 11
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("table");
@@ -132,7 +131,7 @@ void TestFrmCode::opensOnTabFromMenu_data() {
 
 // The main window's items open the window modally on their tab, filled from the table; panel 1
 // names the window while it is open.
-void TestFrmCode::opensOnTabFromMenu() {
+void TestCodeTableWindow::opensOnTabFromMenu() {
     QFETCH(int, item);
     QFETCH(int, tab);
     QFETCH(QString, table);
@@ -141,7 +140,7 @@ void TestFrmCode::opensOnTabFromMenu() {
     data.addCodes(table, {QStringLiteral("甲"), QStringLiteral("乙")});
     Openers::Clear();
     Codes::RegisterOpeners(data.ctx());
-    Frmvurn* main = Frmvurn::Instance();
+    MainWindow* main = MainWindow::Instance(data.ctx());
     main->show();
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
@@ -169,14 +168,14 @@ void TestFrmCode::opensOnTabFromMenu() {
         if (item > 0)
             main->M_I_B[item - 1]->trigger();
         else
-            main->Toolbar1_ButtonClick(11);
+            main->clickToolbarButton(11);
 
         QVERIFY(modal);
         QCOMPARE(parent, main);
         QCOMPARE(index, tab);
         QCOMPARE(name, table);
-        QCOMPARE(location, ModVurn::AppTitle + "\\信息编码");
-        QCOMPARE(main->Panel[0]->text(), ModVurn::AppTitle);
+        QCOMPARE(location, data.ctx().appTitle() + "\\信息编码");
+        QCOMPARE(main->Panel[0]->text(), data.ctx().appTitle());
         QCOMPARE(visibleGrids, QStringLiteral("MSFlexGrid(%1)").arg(tab));
         QCOMPARE(rows, (QList<QStringList>{{"编号", table}, {"1", "甲"}, {"2", "乙"}}));
         QVERIFY(text2.startsWith("    “编号”由系统自动生成；“" + table + "”不能为空"));
@@ -184,11 +183,11 @@ void TestFrmCode::opensOnTabFromMenu() {
     }
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(data.count(table), 2);
-    Frmvurn::Unload();
+    MainWindow::Unload();
     Openers::Clear();
 }
 
-void TestFrmCode::loadsControlsAsDesigned() {
+void TestCodeTableWindow::loadsControlsAsDesigned() {
     FakePlatform fake;
     TestDataDir data;
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
@@ -204,7 +203,7 @@ void TestFrmCode::loadsControlsAsDesigned() {
                               "鉴定单位限于10个汉字或其它字符。"};
     QCOMPARE(f->tableTabs->count(), 5);
     for (int k = 1; k <= 5; ++k) {
-        MSFlexGrid* g = f->grids[k];
+        GridControl* g = f->grids[k];
         QCOMPARE(g->toolTip(), tips[k - 1]);
         QCOMPARE(g->geometry(), f->grids[1]->geometry());
         QCOMPARE(g->ColWidth(0), Vb::RoundHalfEven(g->Width() * 0.12));
@@ -231,7 +230,7 @@ void TestFrmCode::loadsControlsAsDesigned() {
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestFrmCode::addToEmptyTable() {
+void TestCodeTableWindow::addToEmptyTable() {
     FakePlatform fake;
     TestDataDir data;
     CodeTableWindow* f = OpenForm(data.ctx(), 3);
@@ -247,12 +246,12 @@ void TestFrmCode::addToEmptyTable() {
     QCOMPARE(data.count("奖励等级"), 0);  // nothing written before 确 定
 }
 
-void TestFrmCode::addAfterStoredRowsAndConfirm() {
+void TestCodeTableWindow::addAfterStoredRowsAndConfirm() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙"});
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     QCOMPARE(GridColumn(g, 0), (QStringList{"1", "2"}));
     Click(f->addButton);
     QCOMPARE(g->TextMatrix(3, 0), QStringLiteral("003"));
@@ -267,13 +266,13 @@ void TestFrmCode::addAfterStoredRowsAndConfirm() {
     QCOMPARE(GridColumn(g, 1), (QStringList{"甲", "乙", "丙"}));
 }
 
-void TestFrmCode::addRefusedWhileNameBlank_data() {
+void TestCodeTableWindow::addRefusedWhileNameBlank_data() {
     QTest::addColumn<QString>("typed");
     QTest::newRow("never typed") << QString();
     QTest::newRow("spaces only") << QStringLiteral("   ");
 }
 
-void TestFrmCode::addRefusedWhileNameBlank() {
+void TestCodeTableWindow::addRefusedWhileNameBlank() {
     QFETCH(QString, typed);
     FakePlatform fake;
     TestDataDir data;
@@ -290,7 +289,7 @@ void TestFrmCode::addRefusedWhileNameBlank() {
     QCOMPARE(GridRows(f->currentGrid()), before);
 }
 
-void TestFrmCode::deleteRow_data() {
+void TestCodeTableWindow::deleteRow_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QStringList>("names");
@@ -301,7 +300,7 @@ void TestFrmCode::deleteRow_data() {
     QTest::newRow("last") << 3 << QStringList{"1", "2"} << QStringList{"甲", "乙"};
 }
 
-void TestFrmCode::deleteRow() {
+void TestCodeTableWindow::deleteRow() {
     QFETCH(int, row);
     QFETCH(QStringList, numbers);
     QFETCH(QStringList, names);
@@ -325,7 +324,7 @@ void TestFrmCode::deleteRow() {
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestFrmCode::confirmChecksNames_data() {
+void TestCodeTableWindow::confirmChecksNames_data() {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("typedInNewRow");  // null: no new row
     QTest::addColumn<QString>("message");        // empty: the table is rewritten
@@ -341,7 +340,7 @@ void TestFrmCode::confirmChecksNames_data() {
 }
 
 // On 鉴定单位, whose name column is 20 characters wide in a new database.
-void TestFrmCode::confirmChecksNames() {
+void TestCodeTableWindow::confirmChecksNames() {
     QFETCH(QStringList, stored);
     QFETCH(QString, typedInNewRow);
     QFETCH(QString, message);
@@ -374,7 +373,7 @@ void TestFrmCode::confirmChecksNames() {
     }
 }
 
-void TestFrmCode::storedNamesKeepTheirWidth_data() {
+void TestCodeTableWindow::storedNamesKeepTheirWidth_data() {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("leaveByClick");  // false: Enter
     QTest::addColumn<QString>("message");    // empty: 确 定 writes the name back whole
@@ -388,7 +387,7 @@ void TestFrmCode::storedNamesKeepTheirWidth_data() {
 // A 鉴定单位 name read from the table, longer than the 10 characters the editor takes from typing:
 // opening the editor on it and leaving it unchanged keeps it whole; 确 定 keeps names of up to 15
 // characters and refuses longer ones.
-void TestFrmCode::storedNamesKeepTheirWidth() {
+void TestCodeTableWindow::storedNamesKeepTheirWidth() {
     QFETCH(int, length);
     QFETCH(bool, leaveByClick);
     QFETCH(QString, message);
@@ -397,7 +396,7 @@ void TestFrmCode::storedNamesKeepTheirWidth() {
     TestDataDir data;
     data.addCodes("鉴定单位", {name, "乙"});
     CodeTableWindow* f = OpenForm(data.ctx(), 5);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     ClickCell(f, 1, 1);
     QVERIFY(f->editorOpen());
     QCOMPARE(f->cellEditor->text(), name);
@@ -426,7 +425,7 @@ void TestFrmCode::storedNamesKeepTheirWidth() {
 enum class Fault { NameWiderThanColumn, NumberWiderThanColumn, ReadOnlyDatabase };
 Q_DECLARE_METATYPE(Fault)
 
-void TestFrmCode::failedRewriteKeepsTable_data() {
+void TestCodeTableWindow::failedRewriteKeepsTable_data() {
     QTest::addColumn<Fault>("fault");
     QTest::newRow("name wider than its column") << Fault::NameWiderThanColumn;
     QTest::newRow("number wider than its column") << Fault::NumberWiderThanColumn;
@@ -435,13 +434,13 @@ void TestFrmCode::failedRewriteKeepsTable_data() {
 
 // The rewrite fails on a later row, after earlier rows were deleted and re-added: the table must hold
 // exactly what it held, the grid keeps its content and 确 定 can be tried again.
-void TestFrmCode::failedRewriteKeepsTable() {
+void TestCodeTableWindow::failedRewriteKeepsTable() {
     QFETCH(Fault, fault);
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙", "丙"});
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     sqlite3* h = f->sources[1]->recordset()->database()->handle();
     switch (fault) {
         case Fault::NameWiderThanColumn:  // 12 characters in a 10-character column
@@ -490,7 +489,7 @@ void TestFrmCode::failedRewriteKeepsTable() {
     QCOMPARE(data.column("项目分类", "项目分类"), (QStringList{"甲", "乙", "丙", "丁"}));
 }
 
-void TestFrmCode::editsKeptPerTab() {
+void TestCodeTableWindow::editsKeptPerTab() {
     FakePlatform fake;
     TestDataDir data;
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
@@ -512,7 +511,7 @@ void TestFrmCode::editsKeptPerTab() {
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestFrmCode::ctrlTabSelectsNextTab_data() {
+void TestCodeTableWindow::ctrlTabSelectsNextTab_data() {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("to");
@@ -523,7 +522,7 @@ void TestFrmCode::ctrlTabSelectsNextTab_data() {
     QTest::newRow("Ctrl+Alt+Tab") << 2 << int(Qt::ControlModifier | Qt::AltModifier) << 2;
 }
 
-void TestFrmCode::ctrlTabSelectsNextTab() {
+void TestCodeTableWindow::ctrlTabSelectsNextTab() {
     QFETCH(int, from);
     QFETCH(int, modifiers);
     QFETCH(int, to);
@@ -538,13 +537,13 @@ void TestFrmCode::ctrlTabSelectsNextTab() {
     QVERIFY(f->explanationText->toPlainText().contains("要删除某一“" + f->currentTable + "”"));
 }
 
-void TestFrmCode::cancelWritesNothing_data() {
+void TestCodeTableWindow::cancelWritesNothing_data() {
     QTest::addColumn<bool>("closeRequest");  // the system's close request instead of 取 消
     QTest::newRow("取 消") << false;
     QTest::newRow("close request") << true;
 }
 
-void TestFrmCode::cancelWritesNothing() {
+void TestCodeTableWindow::cancelWritesNothing() {
     QFETCH(bool, closeRequest);
     FakePlatform fake;
     TestDataDir data;
@@ -567,7 +566,7 @@ void TestFrmCode::cancelWritesNothing() {
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestFrmCode::editorKeys_data() {
+void TestCodeTableWindow::editorKeys_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("cell");  // the text of the edited cell afterwards
@@ -581,7 +580,7 @@ void TestFrmCode::editorKeys_data() {
     QTest::newRow("Down on the last row stays") << 3 << int(Qt::Key_Down) << "戊" << 3;
 }
 
-void TestFrmCode::editorKeys() {
+void TestCodeTableWindow::editorKeys() {
     QFETCH(int, row);
     QFETCH(int, key);
     QFETCH(QString, cell);
@@ -590,7 +589,7 @@ void TestFrmCode::editorKeys() {
     TestDataDir data;
     data.addCodes("奖励等级", {"甲", "乙", "丙"});
     CodeTableWindow* f = OpenForm(data.ctx(), 3);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     ClickCell(f, row, 1);
     QVERIFY(f->editorOpen());
     f->cellEditor->selectAll();
@@ -605,12 +604,12 @@ void TestFrmCode::editorKeys() {
     QCOMPARE(data.column("奖励等级", "奖励等级"), (QStringList{"甲", "乙", "丙"}));
 }
 
-void TestFrmCode::editorLaidOverCell() {
+void TestCodeTableWindow::editorLaidOverCell() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛"});  // 9 grid rows
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     const int wide = Vb::RoundHalfEven(g->Width() * 0.865);
     const int narrow = Vb::RoundHalfEven(g->Width() * 0.825);
 
@@ -651,14 +650,14 @@ void TestFrmCode::editorLaidOverCell() {
 
 // A grid scrolled to its end loses its scroll bars while a name is edited; once the layout has
 // settled the editor covers the very cell it edits.
-void TestFrmCode::editorOverScrolledGrid() {
+void TestCodeTableWindow::editorOverScrolledGrid() {
     FakePlatform fake;
     TestDataDir data;
     QStringList names;
     for (int i = 1; i <= 40; ++i) names << QStringLiteral("名称%1").arg(i);
     data.addCodes("项目分类", names);
     CodeTableWindow* f = OpenForm(data.ctx(), 1);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     g->scrollToBottom();
     QCoreApplication::processEvents();
     const int row = 39;
@@ -675,7 +674,7 @@ void TestFrmCode::editorOverScrolledGrid() {
     QCOMPARE(f->cellEditor->text(), QStringLiteral("名称39"));
 }
 
-void TestFrmCode::keyOnNumberCell_data() {
+void TestCodeTableWindow::keyOnNumberCell_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::newRow("number") << "7"
@@ -694,14 +693,14 @@ void TestFrmCode::keyOnNumberCell_data() {
                            << "0";
 }
 
-void TestFrmCode::keyOnNumberCell() {
+void TestCodeTableWindow::keyOnNumberCell() {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("奖励部门", {"甲", "乙"});
     CodeTableWindow* f = OpenForm(data.ctx(), 4);
-    MSFlexGrid* g = f->currentGrid();
+    GridControl* g = f->currentGrid();
     g->SetRow(2);
     g->SetCol(0);
     g->setFocus();
@@ -719,7 +718,7 @@ void TestFrmCode::keyOnNumberCell() {
     QCOMPARE(data.column("奖励部门", "奖励部门"), (QStringList{"甲", "乙"}));
 }
 
-void TestFrmCode::namesStoredAsTyped() {
+void TestCodeTableWindow::namesStoredAsTyped() {
     FakePlatform fake;
     TestDataDir data;
     CodeTableWindow* f = OpenForm(data.ctx(), 2);
@@ -734,7 +733,7 @@ void TestFrmCode::namesStoredAsTyped() {
     QCOMPARE(data.column("成果分类", "编号"), (QStringList{"1", "2", "3", "4"}));
 }
 
-void TestFrmCode::unreadableDatabase() {
+void TestCodeTableWindow::unreadableDatabase() {
     FakePlatform fake;
     TestDataDir data(false);
     const QByteArray junk(4096, 'x');
@@ -763,7 +762,7 @@ void TestFrmCode::unreadableDatabase() {
     QVERIFY(!f->isVisible());
 }
 
-void TestFrmCode::missingTableIsRecreated() {
+void TestCodeTableWindow::missingTableIsRecreated() {
     FakePlatform fake;
     TestDataDir data;
     data.addCodes("项目分类", {"甲"});
@@ -779,7 +778,7 @@ void TestFrmCode::missingTableIsRecreated() {
     QCOMPARE(data.column("奖励部门", "奖励部门"), QStringList{"乙"});
 }
 
-void TestFrmCode::numberTexts_data() {
+void TestCodeTableWindow::numberTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("value");  // NumberText(Val(text))
     QTest::addColumn<QString>("next");   // Format000(Val(text) + 1)
@@ -806,7 +805,7 @@ void TestFrmCode::numberTexts_data() {
                                        << "001";
 }
 
-void TestFrmCode::numberTexts() {
+void TestCodeTableWindow::numberTexts() {
     QFETCH(QString, text);
     QFETCH(QString, value);
     QFETCH(QString, next);
@@ -814,5 +813,5 @@ void TestFrmCode::numberTexts() {
     QCOMPARE(Numbers::Format000(Numbers::Val(text) + 1), next);
 }
 
-QTEST_MAIN(TestFrmCode)
-#include "tst_frmcode.moc"
+QTEST_MAIN(TestCodeTableWindow)
+#include "tst_codetablewindow.moc"

@@ -4,7 +4,7 @@
 // rewritten only when the user confirms.
 #pragma once
 
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -41,7 +41,7 @@ class CodeTableWindow : public QDialog {
 
     // Controls; arrays are indexed by tab, 1..5 (index 0 unused).
     QTabBar* tableTabs = nullptr;
-    MSFlexGrid* grids[Tabs + 1] = {};
+    GridControl* grids[Tabs + 1] = {};
     DataControl* sources[Tabs + 1] = {};
     QLineEdit* cellEditor = nullptr;
     QGroupBox* explanationFrame = nullptr;
@@ -57,7 +57,7 @@ class CodeTableWindow : public QDialog {
     // Selects tab k (1..5) and runs the tab change, also when k is already selected.
     void selectTab(int k);
     // The grid of the selected tab.
-    MSFlexGrid* currentGrid() const { return grids[currentTab]; }
+    GridControl* currentGrid() const { return grids[currentTab]; }
     // The editor counts as open while it is visible.
     bool editorOpen() const;
 
@@ -81,14 +81,6 @@ class CodeTableWindow : public QDialog {
     void editorKeyPress(int& keyAscii);
 
     ~CodeTableWindow() override;
-
-    // Old names (used by tests/safety); removed when callers have moved over. Instance() without a
-    // context opens with Codes::FallbackContext().
-    static CodeTableWindow* Instance();
-    int& TableIndex = currentTab;
-    void SelectTab(int k) { selectTab(k); }
-    MSFlexGrid* CurrentGrid() const { return currentGrid(); }
-    void Command4_Click() { saveTable(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,5 +111,3 @@ class CodeTableWindow : public QDialog {
     bool closing_ = false;
 };
 
-// Old name; removed when callers have moved over.
-using frmCode = CodeTableWindow;

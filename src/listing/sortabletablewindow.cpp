@@ -1,4 +1,4 @@
-#include "frmsort.h"
+#include "sortabletablewindow.h"
 
 #include "appcontext.h"
 #include "catalog.h"
@@ -6,7 +6,7 @@
 #include "engine.h"
 #include "gridprint.h"
 #include "listing_common.h"
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "platform.h"
 #include "recordgrid.h"
@@ -50,7 +50,6 @@ SortableTableWindow* SortableTableWindow::Instance(AppContext& ctx) {
     return instance_;
 }
 
-SortableTableWindow* SortableTableWindow::Instance() { return Instance(Listing::FallbackContext()); }
 
 bool SortableTableWindow::IsLoaded() { return !instance_.isNull(); }
 
@@ -81,7 +80,7 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     titleLabel->setPalette(lp);
     Place(titleLabel, 3000, 150, 5880, 420);
 
-    grid = new MSFlexGrid(gridFrame);
+    grid = new GridControl(gridFrame);
     grid->setObjectName(QStringLiteral("MSFlexGrid1"));
     Place(grid, 157, 630, 11565, 5595);
     ApplyRecordGridDesign(grid, RecordGridKind::Sort);
@@ -120,7 +119,7 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     source->setObjectName(QStringLiteral("Data1"));
     grid->SetDataSource(source);
 
-    connect(grid, &MSFlexGrid::MouseUp, this, &SortableTableWindow::sortBySelectedColumn);
+    connect(grid, &GridControl::MouseUp, this, &SortableTableWindow::sortBySelectedColumn);
     connect(printButton, &QPushButton::clicked, this, &SortableTableWindow::exportToSpreadsheet);
     connect(returnButton, &QPushButton::clicked, this, &SortableTableWindow::returnToMainWindow);
     // The command frame holds two buttons: the preview is Ctrl+P and the 打印 button's context menu.

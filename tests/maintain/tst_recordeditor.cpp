@@ -9,7 +9,6 @@
 #include "recordeditor.h"
 #include "recordpanel.h"
 #include "maintain_openers.h"
-#include "modvurn.h"
 #include "openers.h"
 #include "test_data.h"
 
@@ -89,7 +88,7 @@ void TypeText(QWidget* w, const QString& text) {
 }
 }  // namespace
 
-class TestFrmManage : public QObject {
+class TestRecordEditor : public QObject {
     Q_OBJECT
     std::unique_ptr<FakePlatform> fake;
     std::unique_ptr<TestDataDir> data;
@@ -213,7 +212,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Combo1[3]->count(), 3);
         QCOMPARE(f->Combo1[3]->itemText(2), QStringLiteral(" "));
         QCOMPARE(f->Combo1[0]->count(), 1);
-        QCOMPARE(Location::Text(), ModVurn::AppTitle + QStringLiteral("\\信息维护"));
+        QCOMPARE(Location::Text(), data->ctx().appTitle() + QStringLiteral("\\信息维护"));
         QVERIFY(fake->messages.isEmpty());
     }
 
@@ -231,7 +230,7 @@ class TestFrmManage : public QObject {
         QCOMPARE(f->Text2->text(), QStringLiteral("2 / 2"));
         f->Command6->click();
         QVERIFY(!RecordEditor::IsLoaded());
-        QCOMPARE(Location::Text(), ModVurn::AppTitle);
+        QCOMPARE(Location::Text(), data->ctx().appTitle());
         Openers::Clear();
     }
 
@@ -837,5 +836,5 @@ class TestFrmManage : public QObject {
     }
 };
 
-QTEST_MAIN(TestFrmManage)
-#include "tst_frmmanage.moc"
+QTEST_MAIN(TestRecordEditor)
+#include "tst_recordeditor.moc"

@@ -1,4 +1,4 @@
-#include "frmtable.h"
+#include "summarytablewindow.h"
 
 #include "appcontext.h"
 #include "catalog.h"
@@ -6,8 +6,7 @@
 #include "engine.h"
 #include "gridprint.h"
 #include "listing_common.h"
-#include "modvurn.h"  // SharedDb, until the context keeps the database it opens
-#include "msflexgrid.h"
+#include "gridcontrol.h"
 #include "openers.h"
 #include "platform.h"
 #include "recordgrid.h"
@@ -37,7 +36,6 @@ SummaryTableWindow* SummaryTableWindow::Instance(AppContext& ctx) {
     return instance_;
 }
 
-SummaryTableWindow* SummaryTableWindow::Instance() { return Instance(Listing::FallbackContext()); }
 
 bool SummaryTableWindow::IsLoaded() { return !instance_.isNull(); }
 
@@ -66,7 +64,7 @@ SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     titleLabel->setAutoFillBackground(false);
     Place(titleLabel, 3000, 150, 5880, 420);
 
-    grid = new MSFlexGrid(gridFrame);
+    grid = new GridControl(gridFrame);
     grid->setObjectName(QStringLiteral("MSFlexGrid1"));
     Place(grid, 157, 630, 11565, 6435);
     ApplyRecordGridDesign(grid, RecordGridKind::Table);
@@ -93,7 +91,7 @@ SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     source->setObjectName(QStringLiteral("Data1"));
     grid->SetDataSource(source);
 
-    connect(grid, &MSFlexGrid::Click, this, &SummaryTableWindow::highlightClickedRow);
+    connect(grid, &GridControl::Click, this, &SummaryTableWindow::highlightClickedRow);
     connect(printButton, &QPushButton::clicked, this, &SummaryTableWindow::exportToSpreadsheet);
     connect(returnButton, &QPushButton::clicked, this, &SummaryTableWindow::returnToMainWindow);
     connect(previewButton, &QPushButton::clicked, this, &SummaryTableWindow::printPreview);
@@ -105,7 +103,7 @@ SummaryTableWindow::~SummaryTableWindow() = default;
 void SummaryTableWindow::load() {
     Location::Set(ctx_.appTitle() + QStringLiteral("\\信息显示"));
     try {
-        ModVurn::SharedDb = Database::OpenDatabase(ctx_.databasePath());
+        ctx_.setDb(Database::OpenDatabase(ctx_.databasePath()));
     } catch (const EngineError&) {
         // Skipped on purpose: the data source below opens the same file and reports the failure.
     }
@@ -120,7 +118,7 @@ void SummaryTableWindow::load() {
 }
 
 void SummaryTableWindow::highlightClickedRow() {
-    MSFlexGrid* g = grid;
+    GridControl* g = grid;
     const int lastCol = g->Cols() - 1;
     const int firstCol = g->FixedCols();
     clickedRow = g->RowSel();
