@@ -18,7 +18,7 @@ void RegisterOpeners(AppContext& ctx) {
         ShowBackupNotice(ctx, MainWindow::Loaded());
     });
     Openers::Register(QString::fromLatin1(Openers::Help), [&ctx](int) {
-        OpenHelp(ctx, MainWindow::IsLoaded() ? MainWindow::Instance() : nullptr);
+        OpenHelp(ctx, MainWindow::Loaded());
     });
     Openers::Register(QString::fromLatin1(Openers::AboutVurn),
                       [&ctx](int modal) { AboutBox::Open(ctx, modal != 0); });

@@ -158,7 +158,7 @@ void TestImportPlan::roundTripThroughSpreadsheetAndCsv() {
     grid.resize(800, 400);
     grid.SetDataSource(&source);
     RecordGridLayout(&grid, source.recordset()->RecordCount(), false);
-    const QString xlsx = ExportGridToSpreadsheet(&grid, &source, nullptr);
+    const QString xlsx = ExportGridToSpreadsheet(data.ctx(), &grid, &source, nullptr);
     QVERIFY2(!xlsx.isEmpty(), qPrintable(fake.texts().join('\n')));
     // The same sheet saved as CSV by a spreadsheet program (UTF-8 with a byte order mark).
     const QString csv = file("summary.csv");
