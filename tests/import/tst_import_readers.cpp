@@ -234,9 +234,11 @@ void TestImportReaders::workbookFromLibreOffice() {
                                 .filePath(QStringLiteral("libreoffice.xlsx"));
     if (!QFileInfo::exists(fixture))
         QSKIP("no workbook saved by LibreOffice in tests/import (soffice was not installed)");
+    // Saved by LibreOffice Calc from a CSV text: its dates are date cells, its amounts numbers.
     const ReadResult r = readAll(fixture);
     QCOMPARE(r.error, QString());
-    QVERIFY(r.headers.contains(QStringLiteral("成果名称")));
+    QCOMPARE(r.headers, (QStringList{"成果名称", "获奖时间", "奖金总额", "项目人员"}));
+    QCOMPARE(r.rows, (QList<QStringList>{{"甲", "2003-05-01", "1500", "张三"}, {"乙", "2004-02-29", "12.5", "李四"}}));
 }
 
 void TestImportReaders::workbookCellKinds_data() {
