@@ -84,14 +84,96 @@ const Place kListPlaces[5] = {
     {Frame::Award, {270, 24, 150, 24}, "奖励部门", "Label10", {196, 24, 70, 24}, 0, nullptr},
 };
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& r, const QString& name) {
+// The query layout: three columns of label and field to the right of the photo, five rows; in
+// twips from the frame's corner.
+struct QueryCell {
+    int col, row, span, height;
+    const char* label;
+    const char* toolTip;
+};
+const QueryCell kQueryTextCells[7] = {
+    {0, 0, 2, 360, "成果名称", nullptr},
+    {0, 2, 1, 360, "起始时间", "项目起始时间"},
+    {1, 2, 1, 360, "终止时间", "项目终止时间"},
+    {2, 1, 1, 360, "鉴定时间", "鉴定时间： YYYY-MM-DD"},
+    {0, 4, 3, 700, "项目人员", nullptr},
+    {2, 2, 1, 360, "获奖时间", "获奖时间： YYYY-MM-DD"},
+    {2, 3, 1, 360, "奖金总额", nullptr},
+};
+const QueryCell kQueryListCells[5] = {
+    {2, 0, 1, 360, "成果分类", nullptr}, {0, 1, 1, 360, "项目分类", nullptr},
+    {1, 1, 1, 360, "鉴定单位", nullptr}, {0, 3, 1, 360, "奖励等级", nullptr},
+    {1, 3, 1, 360, "奖励部门", nullptr},
+};
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(Vb::Px(left), Vb::Px(top), Vb::Px(width), Vb::Px(height));
+}
+
+Place QueryPlace(const QueryCell& c, int maxLength) {
+    const int x = 1750 + c.col * 2700, y = 330 + c.row * 480;
+    return {Frame::Record,
+            TwipsRect(x + 900, y, 1700 + (c.span - 1) * 2700, c.height),
+            c.label,
+            nullptr,
+            TwipsRect(x, y, 850, 360),
+            maxLength,
+            c.toolTip};
+}
+
+// Everything that differs between the layouts.
+struct Design {
+    Place text[7];
+    Place lists[5];
+    QRect photo;
+    const char* photoName;
+    const char* photoToolTip;
+    QRect summary;
+    const char* summaryName;
+    bool plainLabels;  // the query window's labels: regular weight on the button face
+};
+
+const Design& DesignOf(RecordPanel::Layout layout) {
+    static const Design maintenance = [] {
+        Design d{};
+        std::copy(std::begin(kTextPlaces), std::end(kTextPlaces), d.text);
+        std::copy(std::begin(kListPlaces), std::end(kListPlaces), d.lists);
+        d.photo = QRect(12, 22, 104, 120);
+        d.photoName = "Image2";
+        d.photoToolTip = "获奖成果照片，图像大小不限，建议图像像素95×110。";
+        d.summary = QRect(8, 20, 740, 62);
+        d.summaryName = "RichTextBox1";
+        d.plainLabels = false;
+        return d;
+    }();
+    static const Design query = [] {
+        Design d{};
+        for (int i = 0; i < 7; ++i) d.text[i] = QueryPlace(kQueryTextCells[i], kTextPlaces[i].maxLength);
+        for (int i = 0; i < 5; ++i) d.lists[i] = QueryPlace(kQueryListCells[i], 0);
+        d.photo = TwipsRect(150, 330, 1425, 1650);
+        d.photoName = "photo_";
+        d.photoToolTip = nullptr;
+        d.summary = TwipsRect(9950, 330, 2300, 2850);
+        d.summaryName = "summaryBox_";
+        d.plainLabels = true;
+        return d;
+    }();
+    return layout == RecordPanel::Layout::Query ? query : maintenance;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& r, const QString& name, bool plain = false) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setGeometry(r);
-    l->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Vb::Color(kBlue));
-    l->setPalette(p);
+    if (plain) {
+        l->setFont(Vb::Font(QStringLiteral("宋体"), 10.5));
+        Vb::SetColors(l, 0x8000000F, kBlue);
+    } else {
+        l->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Vb::Color(kBlue));
+        l->setPalette(p);
+    }
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -161,25 +243,40 @@ RecordPanel::RecordPanel(const Frames& frames, bool readOnly, QObject* parent)
     if (readOnly_) {
         setEditable(false);
         // Disabled here means "shown only": the record stays as readable as in an unlocked window.
-        for (const Binding& b : bindings_)
-            if (b.widget != photo_) Vb::KeepColorsWhenDisabled(b.widget);
+        for (const Binding& b : bindings_) {
+            if (b.widget == photo_) continue;
+            Vb::KeepColorsWhenDisabled(b.widget);
+            if (auto* box = qobject_cast<QLineEdit*>(b.widget)) box->setReadOnly(true);
+            if (auto* memo = qobject_cast<QTextEdit*>(b.widget)) memo->setReadOnly(true);
+            if (b.widget == people_) people_->setReadOnly(true);
+        }
     }
     showPlaceholder();
 }
 
 void RecordPanel::buildDesigned(const Frames& frames) {
-    auto frameOf = [&](Frame f) { return f == Frame::Record ? frames.record : frames.award; };
+    const Design& design = DesignOf(frames.layout);
+    const bool query = frames.layout == Layout::Query;
+    QWidget* const awardFrame = query ? frames.record : frames.award;
+    QWidget* const summaryFrame = query ? frames.record : frames.summary;
+    auto frameOf = [&](Frame f) { return f == Frame::Record ? frames.record : awardFrame; };
+    const Place* const texts = design.text;
+    const Place* const lists = design.lists;
+    auto label = [&](const Place& p) {
+        MakeLabel(frameOf(p.frame), QString::fromUtf8(p.label), p.labelRect,
+                  p.labelName ? QString::fromLatin1(p.labelName) : QString(), design.plainLabels);
+    };
 
     photo_ = new QLabel(frames.record);
-    photo_->setObjectName(QStringLiteral("Image2"));
-    photo_->setGeometry(12, 22, 104, 120);
+    photo_->setObjectName(QString::fromLatin1(design.photoName));
+    photo_->setGeometry(design.photo);
     photo_->setFrameShape(QFrame::Box);
     photo_->setAlignment(Qt::AlignCenter);
-    photo_->setToolTip(QStringLiteral("获奖成果照片，图像大小不限，建议图像像素95×110。"));
+    if (design.photoToolTip) photo_->setToolTip(QString::fromUtf8(design.photoToolTip));
     bindings_.append({Catalog::Column(Catalog::PhotoColumn), photo_, photo_->objectName()});
 
     for (int i = 0; i < 7; ++i) {
-        const Place& p = kTextPlaces[i];
+        const Place& p = texts[i];
         const QString name = QStringLiteral("Text1(%1)").arg(i);
         QWidget* control = nullptr;
         if (i == kPeopleIndex) {
@@ -197,7 +294,7 @@ void RecordPanel::buildDesigned(const Frames& frames) {
         bindings_.append({Catalog::TextBoxColumn(i), control, name});
     }
     for (int i = 0; i < 5; ++i) {
-        const Place& p = kListPlaces[i];
+        const Place& p = lists[i];
         auto* list = new CentredList(frameOf(p.frame));
         list->setObjectName(QStringLiteral("Combo1(%1)").arg(i));
         StyleBox(list);
@@ -213,19 +310,18 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     const struct {
         const Place* place;
         QWidget* widget;
-    } order[] = {{&kTextPlaces[0], textBoxes_[0]}, {&kListPlaces[0], codeLists_[0]},
-                 {&kListPlaces[1], codeLists_[1]}, {&kTextPlaces[1], textBoxes_[1]},
-                 {&kTextPlaces[2], textBoxes_[2]}, {&kListPlaces[2], codeLists_[2]},
-                 {&kTextPlaces[3], textBoxes_[3]}, {&kTextPlaces[4], people_}};
+    } order[] = {{&texts[0], textBoxes_[0]}, {&lists[0], codeLists_[0]},
+                 {&lists[1], codeLists_[1]}, {&texts[1], textBoxes_[1]},
+                 {&texts[2], textBoxes_[2]}, {&lists[2], codeLists_[2]},
+                 {&texts[3], textBoxes_[3]}, {&texts[4], people_}};
     for (const auto& o : order) {
-        MakeLabel(frameOf(o.place->frame), QString::fromUtf8(o.place->label), o.place->labelRect,
-                  QString::fromLatin1(o.place->labelName));
+        label(*o.place);
         o.widget->setGeometry(o.place->rect);
     }
 
-    summary_ = new QTextEdit(frames.summary);
-    summary_->setObjectName(QStringLiteral("RichTextBox1"));
-    summary_->setGeometry(8, 20, 740, 62);
+    summary_ = new QTextEdit(summaryFrame);
+    summary_->setObjectName(QString::fromLatin1(design.summaryName));
+    summary_->setGeometry(design.summary);
     summary_->setAcceptRichText(false);
     StyleBox(summary_);
     bindings_.append({Catalog::Column(Catalog::MemoColumn), summary_, summary_->objectName()});
@@ -233,13 +329,12 @@ void RecordPanel::buildDesigned(const Frames& frames) {
     const struct {
         const Place* place;
         QWidget* widget;
-    } award[] = {{&kListPlaces[3], codeLists_[3]},
-                 {&kListPlaces[4], codeLists_[4]},
-                 {&kTextPlaces[5], textBoxes_[5]},
-                 {&kTextPlaces[6], textBoxes_[6]}};
+    } award[] = {{&lists[3], codeLists_[3]},
+                 {&lists[4], codeLists_[4]},
+                 {&texts[5], textBoxes_[5]},
+                 {&texts[6], textBoxes_[6]}};
     for (const auto& o : award) {
-        MakeLabel(frames.award, QString::fromUtf8(o.place->label), o.place->labelRect,
-                  QString::fromLatin1(o.place->labelName));
+        label(*o.place);
         o.widget->setGeometry(o.place->rect);
     }
 }

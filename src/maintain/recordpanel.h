@@ -50,14 +50,20 @@ class MultiLineBox : public QPlainTextEdit {
 class RecordPanel : public QObject {
     Q_OBJECT
   public:
+    // How the designed controls are arranged: the maintenance window's frames, or the query
+    // window's one frame with three columns of fields beside the photo and the summary at the right.
+    enum class Layout { Maintenance, Query };
+
     // Where the controls go: the record frame (name, categories, dates, people, photo), the award
     // frame, the summary frame, and the widget that receives the rows of columns added later.
+    // The query layout puts every designed control in the record frame.
     struct Frames {
         QWidget* record = nullptr;
         QWidget* award = nullptr;
         QWidget* summary = nullptr;
         QWidget* added = nullptr;
         int addedTop = 0;  // y in `added` where the first added row goes
+        Layout layout = Layout::Maintenance;
     };
 
     // One control bound to one catalog column.
@@ -104,7 +110,7 @@ class RecordPanel : public QObject {
     // In the order a save writes them: the boxes, the lists, the summary, then added columns.
     QList<Entry> entries() const;
 
-    // Editable or not (always not in a read-only panel): boxes, lists and summary.
+    // Editable or not (always not in a read-only panel, whose boxes are also read-only): boxes, lists and summary.
     void setEditable(bool on);
 
     // The photo frame: the placeholder, a picture stretched to the frame, or an empty frame for a

@@ -15,6 +15,7 @@
 #include "openers.h"
 #include "platform.h"
 #include "recordgrid.h"
+#include "recordpanel.h"
 #include "spreadsheet.h"
 #include "useraction.h"
 #include "vb.h"
@@ -41,13 +42,6 @@ const QString kSelect = QStringLiteral("SELECT * FROM 科研成果 WHERE ");
 
 void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(width), Vb::Px(height));
-}
-
-bool SelectText(QComboBox* box, const QString& text) {
-    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (i < 0) return false;
-    box->setCurrentIndex(i);
-    return true;
 }
 
 }  // namespace
@@ -103,11 +97,19 @@ void QueryWindow::buildControls() {
     recordFrame_->setStyleSheet(QStringLiteral("QGroupBox { color: #FF0000; }"));
     Place(recordFrame_, 120, 60, 12360, 3300);
 
-    photo_ = new QLabel(recordFrame_);
-    photo_->setObjectName(QStringLiteral("photo_"));
-    photo_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    photo_->setScaledContents(true);
-    Place(photo_, 150, 330, 1425, 1650);
+    // The record's controls: a read-only panel in the query layout; columns added to the catalog
+    // after the design get rows between the record frame and the grid, which move down for them.
+    const int addedTop = Vb::Px(3480);
+    panel_ = new RecordPanel({recordFrame_, nullptr, nullptr, this, addedTop, RecordPanel::Layout::Query}, true,
+                             this);
+    for (int i = 0; i < 7; ++i) textBoxes_[i] = panel_->textBox(i);
+    peopleBox_ = panel_->peopleBox();
+    for (int i = 0; i < 5; ++i) codeLists_[i] = panel_->codeList(i);
+    summaryBox_ = panel_->summaryEdit();
+    photo_ = panel_->photoFrame();
+    const int addedHeight = panel_->addedHeight();
+    if (addedHeight > 0) setFixedSize(width(), height() + addedHeight);
+
     placeholder_ = new QLabel(recordFrame_);
     placeholder_->setObjectName(QStringLiteral("placeholder_"));
     placeholder_->setToolTip(QStringLiteral("科研成果照片，图像大小不限，建议图像像素95×110。"));
@@ -124,61 +126,10 @@ void QueryWindow::buildControls() {
     Vb::SetColors(counter_, 0x00FFFFC0, 0x000000FF);
     Place(counter_, 150, 2100, 1425, 330);
 
-    // Label and field: three columns to the right of the photo, five rows.
-    auto field = [&](QWidget* w, const char* label, int col, int row, int span, int height = 360) {
-        const int x = 1750 + col * 2700, y = 330 + row * 480;
-        QLabel* l = new QLabel(QString::fromUtf8(label), recordFrame_);
-        l->setFont(font);
-        Vb::SetColors(l, 0x8000000F, 0x00FF0000);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Place(l, x, y, 850, 360);
-        w->setFont(font);
-        Vb::SetColors(w, 0x00C0FFC0, 0x00FF00FF);
-        Place(w, x + 900, y, 1700 + (span - 1) * 2700, height);
-    };
-    auto textBox = [&](int index, int maxLength, const char* tip) {
-        QLineEdit* t = new QLineEdit(recordFrame_);
-        t->setObjectName(QStringLiteral("Text1(%1)").arg(index));
-        t->setReadOnly(true);
-        t->setMaxLength(maxLength);
-        t->setAlignment(Qt::AlignCenter);
-        if (tip) t->setToolTip(QString::fromUtf8(tip));
-        textBoxes_[index] = t;
-        return t;
-    };
-    auto list = [&](int index, const char* tip) {
-        QComboBox* c = new QComboBox(recordFrame_);
-        c->setObjectName(QStringLiteral("Combo1(%1)").arg(index));
-        c->setToolTip(QString::fromUtf8(tip));
-        c->setFocusPolicy(Qt::NoFocus);
-        c->installEventFilter(this);  // locked: the user cannot change the choice
-        codeLists_[index] = c;
-        return c;
-    };
-    field(textBox(0, 30, nullptr), "成果名称", 0, 0, 2);
-    field(list(0, "成果分类下拉列表内容在“信息编码\\成果分类”中加入"), "成果分类", 2, 0, 1);
-    field(list(1, "项目分类下拉列表内容在“信息编码\\项目分类”中加入"), "项目分类", 0, 1, 1);
-    field(list(2, "鉴定单位下拉列表内容在“信息编码\\鉴定单位”中加入"), "鉴定单位", 1, 1, 1);
-    field(textBox(3, 10, "鉴定时间： YYYY-MM-DD"), "鉴定时间", 2, 1, 1);
-    field(textBox(1, 10, "项目起始时间"), "起始时间", 0, 2, 1);
-    field(textBox(2, 10, "项目终止时间"), "终止时间", 1, 2, 1);
-    field(textBox(5, 10, "获奖时间： YYYY-MM-DD"), "获奖时间", 2, 2, 1);
-    field(list(3, "奖励等级下拉列表内容在“信息编码\\奖励等级”中加入"), "奖励等级", 0, 3, 1);
-    field(list(4, "奖励部门下拉列表内容在“信息编码\\奖励部门”中加入"), "奖励部门", 1, 3, 1);
-    field(textBox(6, 10, nullptr), "奖金总额", 2, 3, 1);
-    field(textBox(4, 50, nullptr), "项目人员", 0, 4, 3, 700);
-
-    summaryBox_ = new QTextEdit(recordFrame_);
-    summaryBox_->setObjectName(QStringLiteral("summaryBox_"));
-    summaryBox_->setReadOnly(true);
-    summaryBox_->setAcceptRichText(false);
-    summaryBox_->setFont(font);
-    Vb::SetColors(summaryBox_, 0x00C0FFC0, 0x00FF00FF);
-    Place(summaryBox_, 9950, 330, 2300, 2850);
-
     gridFrame_ = new QGroupBox(this);
     gridFrame_->setObjectName(QStringLiteral("gridFrame_"));
     Place(gridFrame_, 120, 3480, 12360, 4200);
+    gridFrame_->move(gridFrame_->x(), gridFrame_->y() + addedHeight);
     grid_ = new GridControl(gridFrame_);
     grid_->setObjectName(QStringLiteral("grid_"));
     Place(grid_, 90, 330, 12180, 3780);
@@ -223,6 +174,7 @@ void QueryWindow::buildControls() {
         b->setFont(font);
         Vb::SetColors(b, 0x00C0C0FF, 0x00000000);
         Place(b, 150 + i * 1230, 7830, 1130, 450);
+        b->move(b->x(), b->y() + addedHeight);
         *buttons[i].member = b;
     }
     for (int i = 0; i < 4; ++i)
@@ -334,21 +286,22 @@ void QueryWindow::fillCodeLists() {
         const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
         if (!column || !column->codeList) continue;
         RunAction(Caption, this, [&] {
-            for (const QString& name : CodeLists::Load(*db_, *column->codeList))
-                if (!name.isEmpty()) codeLists_[i]->addItem(name);  // a code without a name is not offered
-            codeLists_[i]->addItem(QStringLiteral(" "));
+            QStringList names = CodeLists::Load(*db_, *column->codeList);
+            names.removeAll(QString());  // a code without a name is not offered
+            panel_->setCodeList(*column->codeList, names);
         });
     }
 }
 
 void QueryWindow::showPlaceholder() {
-    photo_->setPixmap(placeholder_->pixmap());
-    showsPlaceholder_ = true;
+    panel_->showPlaceholder();
     photoBytes_.clear();
 }
 
+bool QueryWindow::showsPlaceholder() const { return panel_->showsPlaceholder(); }
+
 QByteArray QueryWindow::shownPictureBytes() const {
-    if (!showsPlaceholder_) return photoBytes_;
+    if (!showsPlaceholder()) return photoBytes_;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -357,14 +310,7 @@ QByteArray QueryWindow::shownPictureBytes() const {
 }
 
 void QueryWindow::showCurrentRecord() {
-    for (int i = 0; i < 5; ++i) {
-        textBoxes_[i]->clear();
-        const int blank = codeLists_[i]->findText(QStringLiteral(" "));
-        codeLists_[i]->setCurrentIndex(blank);
-    }
-    textBoxes_[5]->clear();
-    textBoxes_[6]->clear();
-    summaryBox_->clear();
+    panel_->clear();
 
     Recordset* rs = records();
     if (!rs || rs->Bof() || rs->Eof()) {
@@ -388,8 +334,7 @@ void QueryWindow::showCurrentRecord() {
             if (image.isNull()) {
                 showPlaceholder();
             } else {
-                photo_->setPixmap(QPixmap::fromImage(image));
-                showsPlaceholder_ = false;
+                panel_->showPicture(image);
                 photoBytes_ = bytes;
             }
         }
@@ -398,40 +343,13 @@ void QueryWindow::showCurrentRecord() {
         showFieldError(e);
     }
 
-    // Each control shows the catalog's column for its design index; a value that cannot be read
-    // is reported and the next control is still filled.
-    auto value = [&](const QString& name) { return rs->Fields(name).Value(); };
-    for (int i = 0; i < 7; ++i) {
-        const Catalog::ColumnDef* column = Catalog::TextBoxColumn(i);
-        if (!column) continue;
-        try {
-            const QVariant v = value(column->name);
-            if (!v.isNull()) {
-                textBoxes_[i]->setText(Convert::DisplayText(v));
-                textBoxes_[i]->setCursorPosition(0);  // a long text shows its start
-            }
-        } catch (const EngineError& e) {
-            showFieldError(e);
-        }
-    }
-    try {
-        const QVariant v = value(Catalog::MemoColumn);
-        if (!v.isNull()) summaryBox_->setPlainText(v.toString());
-    } catch (const EngineError& e) {
-        showFieldError(e);
-    }
-    for (int i = 0; i < 5; ++i) {
-        const Catalog::ColumnDef* column = Catalog::CodeListColumn(i);
-        if (!column) continue;
-        try {
-            const QVariant v = value(column->name);
-            if (!v.isNull() && !SelectText(codeLists_[i], v.toString()))
-                showError(QStringLiteral("“%1”不在%2列表中，请在“信息编码\\%2”中加入之。")
-                              .arg(v.toString(), column->name));
-        } catch (const EngineError& e) {
-            showFieldError(e);
-        }
-    }
+    // Every control shows its catalog column; the first value that cannot be read is reported,
+    // then each coded value missing from its list.
+    std::optional<EngineError> firstError;
+    const QStringList notices =
+        panel_->show([&](const QString& name) { return rs->Fields(name).Value(); }, firstError);
+    if (firstError) showFieldError(*firstError);
+    for (const QString& notice : notices) showError(notice);
 
     const int position = rs->AbsolutePosition() + 1, count = rs->RecordCount();
     counter_->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
@@ -592,21 +510,4 @@ void QueryWindow::changeEvent(QEvent* e) {
 void QueryWindow::showEvent(QShowEvent* e) {
     Location::Set(ctx_.appTitle() + QStringLiteral("\\信息查询"));
     QWidget::showEvent(e);
-}
-
-bool QueryWindow::eventFilter(QObject* o, QEvent* e) {
-    // The lists are locked: they show a value but do not let the user choose another.
-    if (qobject_cast<QComboBox*>(o)) {
-        switch (e->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::Wheel:
-                return true;
-            default:
-                break;
-        }
-    }
-    return QWidget::eventFilter(o, e);
 }

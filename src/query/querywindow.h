@@ -21,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class MultiLineBox;
+class RecordPanel;
 class Recordset;
 
 class QueryWindow : public QWidget {
@@ -45,10 +47,13 @@ class QueryWindow : public QWidget {
     // Controls (public for tests and the award sheet; their objectNames are the design's).
     QGroupBox* recordFrame_ = nullptr;          // "Frame1": 成果信息
     QGroupBox* gridFrame_ = nullptr;            // "Frame2"
-    QLineEdit* textBoxes_[7] = {};              // "Text1(n)": the columns of Catalog::TextBoxColumn(n)
+    // The record's controls, read-only; they and their objectNames belong to the panel.
+    RecordPanel* panel_ = nullptr;
+    QLineEdit* textBoxes_[7] = {};              // "Text1(n)": the columns of Catalog::TextBoxColumn(n); [4] is null
+    MultiLineBox* peopleBox_ = nullptr;         // "Text1(4)": 项目人员, on several lines
     QComboBox* codeLists_[5] = {};              // "Combo1(n)": the columns of Catalog::CodeListColumn(n)
-    QTextEdit* summaryBox_ = nullptr;           // "RichTextBox1": 成果简介
-    QLabel* photo_ = nullptr;                   // "Image1": the photo display
+    QTextEdit* summaryBox_ = nullptr;           // 成果简介
+    QLabel* photo_ = nullptr;                   // the photo display
     QLabel* placeholder_ = nullptr;             // "Image2": the placeholder picture (hidden)
     QLineEdit* counter_ = nullptr;              // "Text2": "n / count"
     QLabel* statusLabel_ = nullptr;             // "Label1"
@@ -76,7 +81,7 @@ class QueryWindow : public QWidget {
     void goBack();                 // 返  回
 
     // State readable by tests and the document report.
-    bool showsPlaceholder() const { return showsPlaceholder_; }
+    bool showsPlaceholder() const;
     int highlightedRow() const { return highlightedRow_; }
     // What the photo display shows, as picture file bytes: the record's photo or the placeholder.
     QByteArray shownPictureBytes() const;
@@ -87,7 +92,6 @@ class QueryWindow : public QWidget {
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     explicit QueryWindow(AppContext& ctx);
@@ -106,7 +110,6 @@ class QueryWindow : public QWidget {
     // The database the code lists are read from: the context's, or the file opened by load() when
     // the start-up check could not keep one open.
     std::shared_ptr<Database> db_;
-    bool showsPlaceholder_ = true;
     QByteArray photoBytes_;   // the shown record's photo; empty while the placeholder shows
     int highlightedRow_ = 0;  // 0: no row highlighted
     int numberedRows_ = -1;   // rows numbered in column 0 since the last refill

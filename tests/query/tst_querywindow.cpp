@@ -1,6 +1,7 @@
 // The query window: opening, the record shown, the highlight, the counter and the status label
 // around a query, and its three outputs (the award sheet read back with python-docx).
 #include "appcontext.h"
+#include "catalog.h"
 #include "querywindow.h"
 
 #include "docx_reader.h"
@@ -9,6 +10,7 @@
 #include "datedialog.h"
 #include "recordeditor.h"
 #include "conditioneditor.h"
+#include "recordpanel.h"
 #include "sortabletablewindow.h"
 #include "gridcontrol.h"
 #include "openers.h"
@@ -19,6 +21,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -26,13 +29,18 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+
+// The text of Text1(i); Text1(4), the people, is the multi-line box.
+QString BoxText(QueryWindow* f, int i) { return i == 4 ? f->peopleBox_->text() : f->textBoxes_[i]->text(); }
 
 QByteArray Png(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -56,6 +64,7 @@ class TestQueryWindow : public QObject {
     void showsRecordReadOnly();
     void missingCodeValue();
     void longTextsShowTheirStart();
+    void addedColumnShows();
     void highlightFollowsRecord();
     void countsAroundQuery();
     void openingAppliesClause();
@@ -135,7 +144,7 @@ void TestQueryWindow::emptyTable() {
     QCOMPARE(f->windowTitle(), QString("科研成果信息查询"));
     QVERIFY(!f->queryButton_->isEnabled());
     for (int i = 0; i < 4; ++i) QVERIFY(!f->navigationButtons_[i]->isEnabled());
-    for (int i = 0; i < 7; ++i) QCOMPARE(f->textBoxes_[i]->text(), QString());
+    for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(f, i), QString());
     QVERIFY(f->showsPlaceholder());
     QCOMPARE(f->counter_->text(), QString("0 / 0"));
     QCOMPARE(f->statusLabel_->text(), QString());
@@ -173,7 +182,7 @@ void TestQueryWindow::showsRecordReadOnly() {
     QCOMPARE(f->textBoxes_[1]->text(), QString("2001-02-03"));
     QCOMPARE(f->textBoxes_[5]->text(), QString("2003-05-31"));
     QCOMPARE(f->textBoxes_[6]->text(), QString("1500"));
-    QCOMPARE(f->textBoxes_[4]->text(), QString("张三"));
+    QCOMPARE(f->peopleBox_->text(), QString("张三"));
     QCOMPARE(f->summaryBox_->toPlainText(), QString("简介"));
     QCOMPARE(f->codeLists_[0]->currentText(), QString("技术发明"));
     QCOMPARE(f->codeLists_[3]->currentText(), QString("一等奖"));
@@ -181,7 +190,7 @@ void TestQueryWindow::showsRecordReadOnly() {
     QVERIFY(!f->showsPlaceholder());
     QCOMPARE(f->counter_->text(), QString("1 / 2"));
     QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶1】★【 总记录数∶2】"));
-    for (int i = 0; i < 7; ++i) QVERIFY(f->textBoxes_[i]->isReadOnly());
+    for (int i = 0; i < 7; ++i) QVERIFY(i == 4 ? f->peopleBox_->isReadOnly() : f->textBoxes_[i]->isReadOnly());
     QVERIFY(f->summaryBox_->isReadOnly());
     // A locked list ignores the keyboard.
     QTest::keyClick(f->codeLists_[0], Qt::Key_Down);
@@ -210,18 +219,59 @@ void TestQueryWindow::missingCodeValue() {
     QCOMPARE(fake->messages[0].icon, MsgIcon::Critical);
     QCOMPARE(f->codeLists_[0]->currentText(), QString(" "));
     QCOMPARE(f->textBoxes_[0]->text(), QString("甲"));
-    QCOMPARE(f->textBoxes_[4]->text(), QString("李四"));
+    QCOMPARE(f->peopleBox_->text(), QString("李四"));
 }
 
-// A long name or list of people shows its start, not its end.
+// A long name or list of people shows its start, not its end; the people wrap on several lines
+// and an amount longer than the box's typing limit shows whole.
 void TestQueryWindow::longTextsShowTheirStart() {
     const QString name = QString(30, u'研'), people = QString(50, u'人');
-    data->addRecord({{"成果名称", name}, {"项目人员", people}});
+    data->addRecord({{"成果名称", name}, {"项目人员", people}, {"奖金总额", double(12345678901.0f)}});
     QueryWindow* f = open();
     QCOMPARE(f->textBoxes_[0]->text(), name);
     QCOMPARE(f->textBoxes_[0]->cursorPosition(), 0);
-    QCOMPARE(f->textBoxes_[4]->text(), people);
-    QCOMPARE(f->textBoxes_[4]->cursorPosition(), 0);
+    QCOMPARE(f->peopleBox_->text(), people);
+    QCOMPARE(f->peopleBox_->textCursor().position(), 0);
+    QCOMPARE(f->peopleBox_->objectName(), QString("Text1(4)"));
+    QVERIFY(f->peopleBox_->document()->firstBlock().layout()->lineCount() > 1);  // wrapped
+    QCOMPARE(f->textBoxes_[6]->text(), QString("12345680000"));
+    QVERIFY(fake->messages.isEmpty());
+}
+
+// A column added to the catalog after the design shows in the window: a labelled box below the
+// record frame, filled from the current record and read-only like the others.
+void TestQueryWindow::addedColumnShows() {
+    cleanup();  // this case needs its own catalog before the database and the window exist
+    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
+    Catalog::ColumnDef partner;
+    partner.name = "合作单位";
+    partner.type = FieldType::Text;
+    partner.width = 20;
+    partner.designIndex = -1;
+    partner.queryOrder = 12;
+    partner.label = "合作单位";
+    columns.append(partner);
+    Catalog::ScopedRecordColumns scope(columns);
+    fake = std::make_unique<FakePlatform>();
+    data = std::make_unique<TestDataDir>();
+    data->addRecord({{"成果名称", "甲"}, {"合作单位", "研究院"}});
+    data->addRecord({{"成果名称", "乙"}, {"合作单位", "大学"}});
+
+    QueryWindow* f = open();
+    QVERIFY(f);
+    auto* box = f->findChild<QLineEdit*>("合作单位");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("研究院"));
+    QVERIFY(box->isReadOnly());
+    QVERIFY(!box->isEnabled());
+    // Between the record frame and the grid, all of it inside the window.
+    QVERIFY(box->geometry().top() > f->recordFrame_->geometry().bottom());
+    QVERIFY(box->geometry().bottom() < f->gridFrame_->geometry().top());
+    QVERIFY(f->backButton_->geometry().bottom() < f->height());
+    f->navigate(QueryWindow::Next);
+    QCOMPARE(box->text(), QString("大学"));
+    QVERIFY2(fake->messages.isEmpty(), qPrintable(fake->texts().join('|')));
+    cleanup();  // before the catalog goes back to its own columns
 }
 
 void TestQueryWindow::highlightFollowsRecord() {
