@@ -5,9 +5,12 @@
 #include "backupfixture.h"
 #include "fake_platform.h"
 #include "frmbackup.h"
+#include "gridcontrol.h"
 #include "openers.h"
+#include "querywindow.h"
 #include "recordeditor.h"
 #include "schema.h"
+#include "summarytablewindow.h"
 #include "test_data.h"
 
 #include <QComboBox>
@@ -24,11 +27,14 @@ class TstRestoreWindows : public QObject {
   private slots:
     void cleanup() {
         RecordEditor::Unload();
+        SummaryTableWindow::Unload();
+        QueryWindow::Unload();
         for (QWidget* w : QApplication::topLevelWidgets()) delete w;
         Openers::Clear();
     }
     void openEditorShowsTheRestoredRegister();
     void recordBeingAddedRefusesTheRestore();
+    void tableAndQueryWindowShowTheRestoredRecords();
 };
 
 namespace {
@@ -108,6 +114,29 @@ void TstRestoreWindows::recordBeingAddedRefusesTheRestore() {
     fp.clear();
     QVERIFY(RestoreThroughWindow(w, fp, file));
     QCOMPARE(f->Text2->text(), QStringLiteral("1 / 3"));
+}
+
+void TstRestoreWindows::tableAndQueryWindowShowTheRestoredRecords() {
+    FakePlatform fp;
+    TestDataDir data;
+    QTemporaryDir dir;
+    const QString file = MakeRegisters(data, dir);
+    QVERIFY(!file.isEmpty());
+
+    SummaryTableWindow* table = SummaryTableWindow::Instance(data.ctx());
+    QueryWindow* query = QueryWindow::Instance(data.ctx());
+    QCOMPARE(table->grid->Rows(), 6);
+    query->navigationButtons_[QueryWindow::Last]->click();
+    QCOMPARE(query->counter_->text(), QStringLiteral("5 / 5"));
+
+    FrmBackup w(data.ctx());
+    QVERIFY(RestoreThroughWindow(w, fp, file));
+    QCOMPARE(table->grid->Rows(), 4);
+    QCOMPARE(table->grid->TextMatrix(1, 1), QStringLiteral("乙成果0"));
+    QCOMPARE(query->counter_->text(), QStringLiteral("1 / 3"));
+    QCOMPARE(query->grid_->Rows(), 4);
+    QVERIFY(query->codeLists_[0]->findText(QStringLiteral("乙码0")) >= 0);
+    QCOMPARE(query->codeLists_[0]->findText(QStringLiteral("甲码0")), -1);
 }
 
 QTEST_MAIN(TstRestoreWindows)
