@@ -1,8 +1,6 @@
 // The backup module: the 数据备份与还原 window, the backup and restore commands of the command line,
-// the automatic copies, and the hooks that let the other windows take part in a restore.
+// and the automatic copies.
 #pragma once
-
-#include <functional>
 
 class AppContext;
 
@@ -15,12 +13,4 @@ void RegisterCommands();
 // Starts the automatic copy of the register in a background thread (once per run; the thread is
 // stopped and joined when the application object goes away).
 void StartAutomaticCopies(AppContext& ctx);
-
-// Windows take part in a restore through these. A guard is asked before anything changes: it
-// returns false to refuse (after telling the user why, e.g. an edit not yet confirmed). A listener
-// is called after the register was replaced and the context reopened, to show the restored data.
-// Both return an id for RemoveHook. Data controls of every open window are refreshed in any case.
-int AddRestoreGuard(std::function<bool()> guard);
-int AddRestoredListener(std::function<void()> listener);
-void RemoveHook(int id);
 }  // namespace Backup

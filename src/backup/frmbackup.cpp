@@ -279,7 +279,7 @@ void FrmBackup::RestoreFile(const QString& file) {
                  QDir::toNativeSeparators(Backup::BackupFolder(ctx_.dataDir())));
     if (platform().MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, windowTitle(), this) != MsgAnswer::Yes)
         return;
-    const QString refusal = Backup::RefusalBeforeRestore();
+    const QString refusal = Backup::RefusalBeforeRestore(ctx_);
     if (!refusal.isEmpty()) {
         platform().MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), this);
         return;

@@ -9,10 +9,10 @@
 class AppContext;
 
 namespace Backup {
-// Asks the guards and looks for a data control in edit mode; "" when the restore may go on,
-// otherwise the reason to show.
-QString RefusalBeforeRestore();
+// Looks for a data control in edit mode and asks the context's guards; "" when the restore may go
+// on, otherwise the reason to show.
+QString RefusalBeforeRestore(const AppContext& ctx);
 // After the file work: reopens the context's database and user names, refreshes every data control
-// of the open windows and calls the listeners.
+// of the open windows and tells the context's listeners.
 void ReopenAfterRestore(AppContext& ctx);
 }  // namespace Backup

@@ -132,6 +132,10 @@ CodeTableWindow::CodeTableWindow(AppContext& ctx, QWidget* parent)
     setWindowTitle(QString(40, u' ') + QStringLiteral("编   码   维   护"));
     setModal(true);
     buildControls();
+    // The window holds the code tables as they were read; a restore waits until it is closed.
+    ctx_.addReplaceGuard(this, [this] {
+        return isVisible() ? QStringLiteral("“编码维护”窗口尚未关闭，请先关闭该窗口。") : QString();
+    });
 }
 
 CodeTableWindow::~CodeTableWindow() {

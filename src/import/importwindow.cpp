@@ -512,6 +512,8 @@ bool ImportWindow::ImportRows() {
     }
     state_ = State::Done;
     updateButtons();
+    // The other open windows read the register again and show the records just written.
+    ctx_.notifyRegisterChanged();
     Text2->setPlainText(summary_.Text());
     const QString done = QStringLiteral("导入完成：导入 %1 条，替换 %2 条，跳过 %3 条，拒绝 %4 条。")
                              .arg(summary_.imported)

@@ -118,6 +118,9 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     source = new DataControl(this);
     source->setObjectName(QStringLiteral("Data1"));
     grid->SetDataSource(source);
+    ctx_.addRegisterChangedListener(this, [this] {
+        if (!source->DatabaseName().isEmpty()) requery();
+    });
 
     connect(grid, &GridControl::MouseUp, this, &SortableTableWindow::sortBySelectedColumn);
     connect(printButton, &QPushButton::clicked, this, &SortableTableWindow::exportToSpreadsheet);
@@ -130,6 +133,10 @@ SortableTableWindow::~SortableTableWindow() = default;
 
 void SortableTableWindow::load() {
     Location::Set(ctx_.appTitle() + QStringLiteral("\\信息排序"));
+    requery();
+}
+
+void SortableTableWindow::requery() {
     source->SetDatabaseName(ctx_.databasePath());
     const QString where = ctx_.queryWhere();
     if (where.isEmpty()) {

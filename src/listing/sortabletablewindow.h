@@ -40,6 +40,8 @@ class SortableTableWindow : public QWidget {
     int sortOrder = 0;
 
     void load();
+    // Reads the records again (the register was restored or imported into).
+    void requery();
     // Runs every time the window becomes the active window.
     void activated();
     // "序号" in row 0, row count = record count + 1, and 1..n down column 0.

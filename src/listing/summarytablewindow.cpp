@@ -90,6 +90,9 @@ SummaryTableWindow::SummaryTableWindow(AppContext& ctx) : ctx_(ctx) {
     source = new DataControl(this);
     source->setObjectName(QStringLiteral("Data1"));
     grid->SetDataSource(source);
+    ctx_.addRegisterChangedListener(this, [this] {
+        if (!source->DatabaseName().isEmpty()) requery();
+    });
 
     connect(grid, &GridControl::Click, this, &SummaryTableWindow::highlightClickedRow);
     connect(printButton, &QPushButton::clicked, this, &SummaryTableWindow::exportToSpreadsheet);
@@ -107,6 +110,10 @@ void SummaryTableWindow::load() {
     } catch (const EngineError&) {
         // Skipped on purpose: the data source below opens the same file and reports the failure.
     }
+    requery();
+}
+
+void SummaryTableWindow::requery() {
     source->SetDatabaseName(ctx_.databasePath());
     source->SetRecordSource(Catalog::RecordTable);
     if (!Listing::OpenSource(source, this)) return;

@@ -35,6 +35,8 @@ class SummaryTableWindow : public QWidget {
     int clickedRow = 0;
 
     void load();
+    // Reads the records again (the register was restored or imported into).
+    void requery();
     void highlightClickedRow();
     void exportToSpreadsheet();
     void printPreview();

@@ -115,6 +115,8 @@ RecordEditor::RecordEditor(AppContext& ctx, QWidget* parent) : QWidget(parent), 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(Caption);
     buildControls();
+    ctx_.addReplaceGuard(this, [this] { return ReplaceRefusal(); });
+    ctx_.addRegisterChangedListener(this, [this] { Reload(); });
 }
 
 RecordEditor::~RecordEditor() {
@@ -245,6 +247,29 @@ void RecordEditor::load() {
         setInputsEnabled(false);
     });
     if (loaded) ShowCurrentRecord();
+}
+
+QString RecordEditor::ReplaceRefusal() const {
+    if (presenter_.isAdding())
+        return QStringLiteral("“%1”窗口中正在增加的记录尚未保存，请先确认修改或放弃这条记录。").arg(Caption);
+    if (presenter_.photoChoice())
+        return QStringLiteral("“%1”窗口中输入的照片尚未保存，请先确认修改。").arg(Caption);
+    return QString();
+}
+
+void RecordEditor::Reload() {
+    // What is being added stays: only a restore, which the guard refuses meanwhile, would lose it.
+    if (presenter_.isAdding() || Data1->DatabaseName().isEmpty()) return;
+    if (!presenter_.isLocked()) toggleLock();
+    const bool loaded = RunAction(Caption, this, [this] {
+        Data1->Refresh();
+        Recordset* rs = Data1->recordset();
+        Command1->setEnabled(!(rs->Bof() && rs->Eof()));
+        if (!rs->Eof()) rs->MoveFirst();
+        loadCodeLists();
+    });
+    if (loaded) ShowCurrentRecord();
+    UpdateNavigationButtons();
 }
 
 // The drop-down lists: the names of each code table in stored order. A code without a name

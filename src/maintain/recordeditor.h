@@ -68,6 +68,12 @@ class RecordEditor : public QWidget {
 
     void ShowCurrentRecord();
     void UpdateNavigationButtons();
+    // Why the register must not be replaced now ("" when it may): a new record being added or a
+    // chosen photo not yet saved would be lost.
+    QString ReplaceRefusal() const;
+    // The register changed under the window (restored, imported into): locks editing and shows
+    // the first record of the register as it is now. A record being added is kept on screen.
+    void Reload();
 
     // What the buttons do (they are connected to these; tests may call them directly).
     enum class Move { First, Last, Previous, Next };

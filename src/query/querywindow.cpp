@@ -82,6 +82,9 @@ QueryWindow::QueryWindow(AppContext& ctx) : QWidget(nullptr), ctx_(ctx) {
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
     buildControls();
+    ctx_.addRegisterChangedListener(this, [this] {
+        if (!data_->DatabaseName().isEmpty()) requery();
+    });
 }
 
 QueryWindow::~QueryWindow() {
@@ -277,6 +280,27 @@ void QueryWindow::load() {
     if (!locked && db_) fillCodeLists();
     if (!opened) RecordGridLayout(grid_, 0, true);
     showCurrentRecord();
+}
+
+void QueryWindow::requery() {
+    db_ = ctx_.db();
+    if (!db_) RunAction(Caption, this, [&] { db_ = Database::OpenDatabase(ctx_.databasePath()); });
+    const QString source = data_->RecordSource();
+    bool opened = !source.isEmpty() && openSource(source, true);
+    if (!opened && source != Catalog::RecordTable) {
+        ctx_.setQueryWhere(QString());
+        opened = openSource(Catalog::RecordTable, true);
+    }
+    if (!opened) RecordGridLayout(grid_, 0, true);
+    if (Recordset* rs = records(); opened && rs)
+        RunAction(Caption, this, [&] {
+            if (!rs->Eof()) rs->MoveFirst();
+        });
+    for (QComboBox* list : codeLists_)
+        if (list) list->clear();
+    if (db_) fillCodeLists();
+    showCurrentRecord();
+    updateNavigationButtons();
 }
 
 // Every list takes the names of its code table, then the blank that stands for none. A table that

@@ -98,6 +98,9 @@ class QueryWindow : public QWidget {
     ~QueryWindow() override;
     void buildControls();
     void load();
+    // The register was restored or imported into: the same query is run again on it and the
+    // window shows its first record.
+    void requery();
     bool openSource(const QString& source, bool report);
     void afterRefill();
     void fillCodeLists();

@@ -4,12 +4,14 @@
 #include "engine.h"
 #include "schema.h"
 
+#include <QObject>
+
 const QString AppContext::ProductName = QStringLiteral("Quelvar");
 const QString AppContext::DefaultUnitName = QStringLiteral("Ostrevin");
 const QString AppContext::DefaultUserName = QStringLiteral("科技办");
 
-AppContext::AppContext() = default;
-AppContext::~AppContext() = default;
+AppContext::AppContext() : hookWatcher_(std::make_unique<QObject>()) {}
+AppContext::~AppContext() { hookWatcher_.reset(); }
 
 QString AppContext::dataDir() const { return dataDir_; }
 void AppContext::setDataDir(const QString& dir) { dataDir_ = dir; }
@@ -57,6 +59,42 @@ void AppContext::readUserInfo() {
 
 QString AppContext::queryWhere() const { return queryWhere_; }
 void AppContext::setQueryWhere(const QString& clause) { queryWhere_ = clause; }
+
+int AppContext::watch(QObject* owner, int id) {
+    if (owner) QObject::connect(owner, &QObject::destroyed, hookWatcher_.get(), [this, id] { removeHook(id); });
+    return id;
+}
+
+int AppContext::addReplaceGuard(QObject* owner, std::function<QString()> guard) {
+    const int id = nextHook_++;
+    guards_[id] = std::move(guard);
+    return watch(owner, id);
+}
+
+int AppContext::addRegisterChangedListener(QObject* owner, std::function<void()> listener) {
+    const int id = nextHook_++;
+    listeners_[id] = std::move(listener);
+    return watch(owner, id);
+}
+
+void AppContext::removeHook(int id) {
+    guards_.erase(id);
+    listeners_.erase(id);
+}
+
+QString AppContext::replaceRefusal() const {
+    const auto guards = guards_;  // a guard may remove hooks
+    for (const auto& [id, guard] : guards)
+        if (guard)
+            if (QString reason = guard(); !reason.isEmpty()) return reason;
+    return QString();
+}
+
+void AppContext::notifyRegisterChanged() {
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners)
+        if (listener && listeners_.count(id)) listener();
+}
 
 void AppContext::reset() {
     dataDir_.clear();

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "engine.h"
 
 class Database;
+class QObject;
 
 class AppContext {
   public:
@@ -54,6 +57,19 @@ class AppContext {
     QString queryWhere() const;
     void setQueryWhere(const QString& clause);
 
+    // Open windows take part when the register changes under them (a restore replaces the file, an
+    // import adds records). A guard is asked before a replacement: it returns "" to let it go on,
+    // otherwise the reason it must not (an edit not yet finished). A listener is called after the
+    // register was replaced or written and the context reopened, to show the data anew. Each hook
+    // belongs to owner and goes away with it; the id also removes it earlier.
+    int addReplaceGuard(QObject* owner, std::function<QString()> guard);
+    int addRegisterChangedListener(QObject* owner, std::function<void()> listener);
+    void removeHook(int id);
+    // The first guard's reason, "" when every guard lets the replacement go on.
+    QString replaceRefusal() const;
+    // Calls every listener (a listener may remove hooks while they are called).
+    void notifyRegisterChanged();
+
     // Back to the state before start-up.
     void reset();
 
@@ -64,4 +80,11 @@ class AppContext {
     QString userName_;
     QString appTitle_;
     QString queryWhere_;
+    int nextHook_ = 1;
+    std::map<int, std::function<QString()>> guards_;
+    std::map<int, std::function<void()>> listeners_;
+    // Receives the owners' destroyed signals: it goes first when the context goes, taking the
+    // connections with it.
+    std::unique_ptr<QObject> hookWatcher_;
+    int watch(QObject* owner, int id);
 };

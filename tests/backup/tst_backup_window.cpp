@@ -158,7 +158,7 @@ void TstBackupWindow::restoreAsksThenReopensEveryWindow() {
     dc->Refresh();
     QCOMPARE(dc->recordset()->RecordCount(), 14);
     int told = 0;
-    const int id = Backup::AddRestoredListener([&] { ++told; });
+    const int id = data.ctx().addRegisterChangedListener(nullptr, [&] { ++told; });
 
     FrmBackup w(data.ctx());
     QSignalSpy spy(&w, &FrmBackup::finished);
@@ -180,7 +180,7 @@ void TstBackupWindow::restoreAsksThenReopensEveryWindow() {
     QCOMPARE(dc->recordset()->RecordCount(), 9);
     QCOMPARE(data.ctx().db()->OpenRecordset(QStringLiteral("科研成果"))->RecordCount(), 9);
     QCOMPARE(told, 1);
-    Backup::RemoveHook(id);
+    data.ctx().removeHook(id);
 }
 
 void TstBackupWindow::restoreRefusedWhileAWindowEdits() {
@@ -209,7 +209,7 @@ void TstBackupWindow::restoreRefusedWhileAWindowEdits() {
     dc->recordset()->CancelUpdate();
 
     // A guard of a window refuses as well.
-    const int id = Backup::AddRestoreGuard([] { return false; });
+    const int id = data.ctx().addReplaceGuard(nullptr, [] { return QStringLiteral("“成果信息维护”窗口正在增加记录。"); });
     fp.clear();
     fp.answers.enqueue(MsgAnswer::Yes);
     w.RestoreFile(file);
@@ -217,7 +217,7 @@ void TstBackupWindow::restoreRefusedWhileAWindowEdits() {
     QCOMPARE(fp.messages.size(), 2);
     QVERIFY(fp.messages[1].text.contains(QStringLiteral("没有还原数据")));
     QCOMPARE(FileHash(data.dbPath()), hash);
-    Backup::RemoveHook(id);
+    data.ctx().removeHook(id);
     QVERIFY(!QFileInfo::exists(Backup::BackupFolder(data.path())));
 }
 

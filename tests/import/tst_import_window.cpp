@@ -180,8 +180,12 @@ void TestImportWindow::importAfterConfirmation() {
     w->PreviewRow_DoubleClick(2);
     QCOMPARE(cellText(w, 2, 1), QStringLiteral("重复：仍然导入"));
     QVERIFY(w->Label3->text().startsWith(QStringLiteral("共 4 行：将导入 3 条，跳过 0 条，拒绝 1 条。")));
+    // The other open windows are told to read the register again.
+    int told = 0;
+    data.ctx().addRegisterChangedListener(nullptr, [&] { ++told; });
     fake.answers.enqueue(MsgAnswer::Yes);
     QVERIFY(w->ImportRows());
+    QCOMPARE(told, 1);
     QCOMPARE(fake.messages.size(), 2);
     QCOMPARE(fake.messages[0].text, QStringLiteral("将导入 3 条记录（跳过 0 条，拒绝 1 条）。确定导入吗？"));
     QCOMPARE(fake.messages[0].icon, MsgIcon::Question);
@@ -213,8 +217,11 @@ void TestImportWindow::declinedImportWritesNothing() {
     data.ctx().checkDatabase();
     ImportWindow* w = ImportWindow::Instance(data.ctx());
     QVERIFY(w->OpenFile(badRowsCsv()));
+    int told = 0;
+    data.ctx().addRegisterChangedListener(nullptr, [&] { ++told; });
     fake.answers.enqueue(MsgAnswer::No);
     QVERIFY(!w->ImportRows());
+    QCOMPARE(told, 0);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(data.count(Catalog::RecordTable), 0);
     QCOMPARE(w->state(), ImportWindow::State::Previewed);
