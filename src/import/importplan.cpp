@@ -1,5 +1,7 @@
 #include "importplan.h"
 
+#include "csvtext.h"
+
 #include "catalog.h"
 #include "codelists.h"
 #include "convert.h"
@@ -137,12 +139,7 @@ QString Summary::Text(bool wouldBe) const {
 }
 
 bool Summary::SaveCsv(const QString& path, QString* message) const {
-    auto field = [](QString t) {
-        // A spreadsheet program would take a text that starts like a formula for one.
-        if (!t.isEmpty() && QStringLiteral("=+-@").contains(t[0])) t.prepend(QLatin1Char('\''));
-        t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + t + QLatin1Char('"');
-    };
+    const auto field = [](const QString& t) { return Csv::Field(t, true); };
     QString text = QStringLiteral("行号,成果名称,结果,原因\r\n");
     for (const Entry& e : entries)
         text += QString::number(e.line) + QLatin1Char(',') + field(e.name) + QLatin1Char(',') +

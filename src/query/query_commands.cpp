@@ -4,6 +4,7 @@
 #include "awardprint.h"
 #include "catalog.h"
 #include "commandline.h"
+#include "csvtext.h"
 #include "document.h"
 #include "engine.h"
 #include "printout.h"
@@ -74,20 +75,6 @@ class RowTexts {
     std::vector<QStringList> rows_;
 };
 
-// A text for a CSV file: quoted when it holds a separator, quote or line end; a text cell that
-// starts like a formula gets a leading apostrophe so that a spreadsheet never computes it.
-QString CsvField(const QString& text, bool isText) {
-    QString t = text;
-    if (isText && !t.isEmpty() &&
-        (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@' || t[0] == u'\t' || t[0] == u'\r'))
-        t.prepend(u'\'');
-    if (t.contains(u',') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r')) {
-        t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        t = u'"' + t + u'"';
-    }
-    return t;
-}
-
 int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
     bool missing = false;
     const QStringList wheres = CommandLine::TakeOption(args, QStringLiteral("--where"), &missing);
@@ -153,13 +140,13 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
             for (int f = 0; f < defs.size(); ++f)
                 if (defs[f].type != FieldType::Image) fields << f;
             QString line = QStringLiteral("\uFEFF") + QStringLiteral("序号");
-            for (int f : fields) line += u',' + CsvField(defs[f].name, true);
+            for (int f : fields) line += u',' + Csv::Field(defs[f].name, true);
             out.write((line + QStringLiteral("\r\n")).toUtf8());
             for (int r = 0; r < n; ++r) {
                 line = QString::number(r + 1);
                 for (int f : fields) {
                     const bool isText = defs[f].type != FieldType::Single && defs[f].type != FieldType::Date;
-                    line += u',' + CsvField(rows.text(r, f), isText);
+                    line += u',' + Csv::Field(rows.text(r, f), isText);
                 }
                 out.write((line + QStringLiteral("\r\n")).toUtf8());
             }

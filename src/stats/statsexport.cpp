@@ -1,5 +1,7 @@
 #include "statsexport.h"
 
+#include "csvtext.h"
+
 #include "vb.h"
 
 #include <QChart>
@@ -167,17 +169,6 @@ QString InfoLine(const Statistics::Request& r, bool currentQuery, const QDate& t
     return parts.join(QStringLiteral("　"));
 }
 
-namespace {
-QString CsvField(const QString& v) {
-    if (v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r')) {
-        QString q = v;
-        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        return u'"' + q + u'"';
-    }
-    return v;
-}
-}  // namespace
-
 void WriteCsv(const Table& t, QTextStream& out) {
     QStringList header;
     for (Statistics::Item i : t.by) header << Statistics::ItemName(i);
@@ -185,7 +176,7 @@ void WriteCsv(const Table& t, QTextStream& out) {
     out << header.join(u',') << '\n';
     for (const Table::Group& g : t.groups()) {
         QStringList line;
-        for (const QString& k : g.keys) line << CsvField(k);
+        for (const QString& k : g.keys) line << Csv::Field(k, false);
         line << QString::number(g.cell.count) << AmountText(g.cell.bonus);
         out << line.join(u',') << '\n';
     }

@@ -53,16 +53,6 @@ void ClickCell(CodeTableWindow* f, int row, int col) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-// Types text as an input method would: one key event per character (also for Chinese text).
-void TypeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // Opens the editor on a name cell, replaces its text and confirms with Enter.
 void TypeName(CodeTableWindow* f, int row, const QString& text) {
     ClickCell(f, row, 1);

@@ -439,17 +439,10 @@ void TestListing::reportTitle() {
 // edit: headed with its stored name, holding the record's value, the summary still left empty.
 void TestListing::addedColumnReachesReports() {
     QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
-    Catalog::ColumnDef partner;
-    partner.name = QStringLiteral("合作单位");
-    partner.type = FieldType::Text;
-    partner.width = 20;
-    partner.designIndex = -1;
-    partner.queryOrder = 12;
-    partner.label = partner.name;
     qsizetype memoAt = 0;
     while (memoAt < columns.size() && columns[memoAt].name != Catalog::MemoColumn) ++memoAt;
     QVERIFY(memoAt < columns.size());
-    columns.insert(memoAt, partner);
+    columns.insert(memoAt, PartnerColumn());
     const Catalog::ScopedRecordColumns scope(columns);
 
     FakePlatform fake;
@@ -461,7 +454,7 @@ void TestListing::addedColumnReachesReports() {
     QCOMPARE(g->Cols(), int(columns.size()) + 1);  // 序号 and every stored column
     int partnerCol = -1, memoCol = -1;
     for (int c = 1; c < g->Cols(); ++c) {
-        if (g->TextMatrix(0, c) == partner.name) partnerCol = c;
+        if (g->TextMatrix(0, c) == PartnerColumn().name) partnerCol = c;
         if (g->TextMatrix(0, c) == Catalog::MemoColumn) memoCol = c;
     }
     QCOMPARE(partnerCol, int(memoAt) + 1);

@@ -76,18 +76,6 @@ void WhenModal(F f) {
 }
 }  // namespace
 
-namespace {
-// Types text as an input method would: one key event per character (also for Chinese text).
-void TypeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-}  // namespace
-
 class TestRecordEditor : public QObject {
     Q_OBJECT
     std::unique_ptr<FakePlatform> fake;
@@ -142,12 +130,7 @@ class TestRecordEditor : public QObject {
     // A column the catalog gains later appears in the window beneath the frames, is shown and is
     // saved, with no other edit.
     void addedColumnIsShownAndSaved() {
-        QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
-        Catalog::ColumnDef partner;
-        partner.name = QStringLiteral("合作单位");
-        partner.width = 40;
-        partner.label = QStringLiteral("合作单位");
-        columns.append(partner);
+        const QList<Catalog::ColumnDef> columns = RecordColumnsWithPartner();
         RecordEditor::Unload();
         data.reset();
         Catalog::ScopedRecordColumns scoped(columns);

@@ -1,5 +1,6 @@
 // The record panel alone: its table binds the design's controls to the catalog's columns, shows a
 // record from any source of column values, reads back trimmed texts, and stays read-only when made so.
+#include "test_data.h"
 #include "catalog.h"
 #include "engine.h"
 #include "fake_platform.h"
@@ -18,18 +19,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-// Types text as an input method would: one key event per character (also for Chinese text).
-void TypeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-}  // namespace
 
 class TestRecordPanel : public QObject {
     Q_OBJECT

@@ -332,15 +332,7 @@ void TestConditionEditor::badValueKeepsEditorOpen() {
 // condition on it finds its records, with no other edit.
 void TestConditionEditor::addedColumnIsAnItem() {
     cleanup();  // this case needs its own catalog before the database and the editor exist
-    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
-    Catalog::ColumnDef partner;
-    partner.name = "合作单位";
-    partner.type = FieldType::Text;
-    partner.width = 20;
-    partner.designIndex = -1;
-    partner.queryOrder = 12;
-    partner.label = "合作单位";
-    columns.append(partner);
+    const QList<Catalog::ColumnDef> columns = RecordColumnsWithPartner();
     Catalog::ScopedRecordColumns scope(columns);
     fake = std::make_unique<FakePlatform>();
     data = std::make_unique<TestDataDir>();

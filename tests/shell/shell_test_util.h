@@ -1,6 +1,7 @@
 // Small helpers shared by the shell's window tests.
 #pragma once
 
+#include "test_data.h"
 #include "openers.h"
 
 #include <QApplication>
@@ -20,16 +21,6 @@ inline bool RunSql(const QString& dbPath, const QString& sql) {
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
-}
-
-// Types text into a widget one character at a time, as key presses (any script, unlike keyClicks).
-inline void TypeText(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
 }
 
 // Registers a recording fake for every command name: each call is noted as "name arg", together

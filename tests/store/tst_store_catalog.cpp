@@ -1,5 +1,6 @@
 // The schema catalog: the exact statement texts made from it, and a catalog with one more record
 // column carried into new files and into older files at start-up.
+#include "test_data.h"
 #include "catalog.h"
 #include "convert.h"
 #include "engine.h"
@@ -26,20 +27,6 @@ QStringList Columns(const std::shared_ptr<Database>& db, const QString& table) {
 }
 
 // The catalog's record columns with 合作单位 TEXT(20) appended, as a later version would add it.
-QList<Catalog::ColumnDef> WithPartnerColumn() {
-    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
-    Catalog::ColumnDef partner;
-    partner.name = kPartnerColumn;
-    partner.type = FieldType::Text;
-    partner.width = 20;
-    partner.editor = Catalog::Editor::Line;
-    partner.designIndex = -1;
-    partner.queryOrder = 12;
-    partner.label = kPartnerColumn;
-    columns << partner;
-    return columns;
-}
-
 const QStringList kStoredColumns = {
     "成果名称:Text(30)", "项目分类:Text(10)", "成果分类:Text(10)", "奖励等级:Text(10)", "奖励部门:Text(10)",
     "获奖时间:Date",     "起始时间:Date",     "终止时间:Date",     "奖金总额:Single",   "鉴定时间:Date",
@@ -97,7 +84,7 @@ class TestStoreCatalog : public QObject {
     }
 
     void oneMoreColumnInTheCatalog() {
-        const Catalog::ScopedRecordColumns scoped(WithPartnerColumn());
+        const Catalog::ScopedRecordColumns scoped(RecordColumnsWithPartner());
         QVERIFY(Catalog::CreateRecordTable().endsWith(",[成果照片]Image,[合作单位]TEXT(20))"));
         QCOMPARE(Catalog::AddRecordColumn(*Catalog::Column(kPartnerColumn)),
                  QStringLiteral("alter table 科研成果 add column 合作单位 Text(20)"));
@@ -108,7 +95,7 @@ class TestStoreCatalog : public QObject {
 
     void newFileHasTheAddedColumn() {
         QTemporaryDir dir;
-        const Catalog::ScopedRecordColumns scoped(WithPartnerColumn());
+        const Catalog::ScopedRecordColumns scoped(RecordColumnsWithPartner());
         const auto db = Schema::CreateNewDatabase(dir.path());
         QVERIFY(db);
         QCOMPARE(Columns(db, Catalog::RecordTable), kStoredColumns + QStringList{"合作单位:Text(20)"});
@@ -128,7 +115,7 @@ class TestStoreCatalog : public QObject {
             rs->Fields("成果照片").SetValue(QByteArray("\x89PNG", 4));
             rs->Update();
         }
-        const Catalog::ScopedRecordColumns scoped(WithPartnerColumn());
+        const Catalog::ScopedRecordColumns scoped(RecordColumnsWithPartner());
         const auto db = Schema::CheckDatabase(dir.path());
         QVERIFY(db);
         QCOMPARE(Columns(db, Catalog::RecordTable), kStoredColumns + QStringList{"合作单位:Text(20)"});

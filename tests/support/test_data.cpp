@@ -4,7 +4,10 @@
 #include "engine.h"
 #include "schema.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWidget>
 #include <vector>
 #include <sqlite3.h>
 
@@ -102,3 +105,30 @@ QStringList TestDataDir::column(const QString& table, const QString& col) {
 }
 
 QString TestSourceDir() { return qEnvironmentVariable("QUELVAR_TEST_SOURCE_DIR"); }
+
+Catalog::ColumnDef PartnerColumn() {
+    Catalog::ColumnDef partner;
+    partner.name = QStringLiteral("合作单位");
+    partner.type = FieldType::Text;
+    partner.width = 20;
+    partner.editor = Catalog::Editor::Line;
+    partner.designIndex = -1;
+    partner.queryOrder = 12;
+    partner.label = partner.name;
+    return partner;
+}
+
+QList<Catalog::ColumnDef> RecordColumnsWithPartner() {
+    QList<Catalog::ColumnDef> columns = Catalog::RecordColumns();
+    columns << PartnerColumn();
+    return columns;
+}
+
+void TypeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}

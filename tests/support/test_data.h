@@ -7,7 +7,10 @@
 #include <QVariant>
 #include <memory>
 
+#include "catalog.h"
+
 class AppContext;
+class QWidget;
 class Database;
 
 class TestDataDir {
@@ -38,6 +41,15 @@ private:
     std::unique_ptr<AppContext> ctx_;
     std::shared_ptr<Database> db_;
 };
+
+// The column that tests add to the catalog to show that a field added there reaches every layer:
+// 合作单位, TEXT(20), placed after the designed controls, the 13th query item.
+Catalog::ColumnDef PartnerColumn();
+// The record columns with PartnerColumn() appended.
+QList<Catalog::ColumnDef> RecordColumnsWithPartner();
+
+// Types text as an input method would: one key event per character (also for Chinese text).
+void TypeText(QWidget* w, const QString& text);
 
 // The folder of the test's own sources (fixtures), from QUELVAR_TEST_SOURCE_DIR.
 QString TestSourceDir();
