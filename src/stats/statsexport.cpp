@@ -176,7 +176,9 @@ void WriteCsv(const Table& t, QTextStream& out) {
     out << header.join(u',') << '\n';
     for (const Table::Group& g : t.groups()) {
         QStringList line;
-        for (const QString& k : g.keys) line << Csv::Field(k, false);
+        // Group names are users' texts (unit names, code names): a leading = + - @ must not make a
+        // spreadsheet program compute them.
+        for (const QString& k : g.keys) line << Csv::Field(k, true);
         line << QString::number(g.cell.count) << AmountText(g.cell.bonus);
         out << line.join(u',') << '\n';
     }

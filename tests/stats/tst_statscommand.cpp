@@ -132,6 +132,11 @@ void TestStatsCommand::csvQuotesValues() {
     const Result r = Run(data, {"--by", "鉴定单位"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("鉴定单位,数量,奖金总额\n\"油田,\"\"研究院\"\"\",1,10.00\n"));
+
+    // A group name that reads as a formula is written as text.
+    TestDataDir formula;
+    formula.addRecord({{"成果名称", "乙"}, {"鉴定单位", "=1+2"}, {"奖金总额", 5}});
+    QCOMPARE(Run(formula, {"--by", "鉴定单位"}).out, QStringLiteral("鉴定单位,数量,奖金总额\n'=1+2,1,5.00\n"));
 }
 
 void TestStatsCommand::exitCodes_data() {
