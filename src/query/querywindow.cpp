@@ -479,14 +479,14 @@ void QueryWindow::gridClicked() {
 }
 
 void QueryWindow::editConditions() {
-    // What 查  询 hands back is the query in force from now on (a query that could not be built
-    // leaves none). 取消返回 changes nothing: the query in force stays with the rows it found.
+    // What 查  询 hands back is the query in force from now on. 取消返回, and a 查  询 that built
+    // no clause, change nothing: the query in force stays with the rows it found, so the counts
+    // and the sortable table keep agreeing with what the window shows.
     AppContext& ctx = ctx_;  // the window may go away while the editor is open; the context stays
     const std::optional<QString> clause = ConditionEditor::Instance(ctx)->Edit(this);
-    if (!clause) return;
+    if (!clause || clause->isEmpty()) return;
     ctx.setQueryWhere(*clause);
     if (!instance_) return;  // the window went away while the editor was open
-    if (ctx_.queryWhere().isEmpty()) return;
     if (!openSource(kSelect + ctx_.queryWhere(), true)) return;
     showCurrentRecord();
 }

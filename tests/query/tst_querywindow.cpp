@@ -346,6 +346,21 @@ void TestQueryWindow::countsAroundQuery() {
     f->navigate(3);
     QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶2】★【 满足条件的记录数∶2】"));
 
+    // 查  询 that builds no clause (the condition table was emptied): its message, and the query in
+    // force stays with the rows it found, so the counts and the sortable table still agree with them.
+    ConditionEditor* m = ConditionEditor::Instance(data->ctx());
+    while (m->conditionCount() > 0) {
+        m->conditionGrid_->SetRow(1);
+        m->deleteCondition();
+    }
+    QTimer::singleShot(0, m, [m] { m->runQuery(); });
+    f->editConditions();
+    QCOMPARE(fake->texts(), QStringList{"请给定查询条件！"});
+    fake->messages.clear();
+    QCOMPARE(data->ctx().queryWhere(), QString(" 成果名称 Like  '*O''Neil*' "));
+    QCOMPARE(f->counter_->text(), QString("2 / 2"));
+    QCOMPARE(f->statusLabel_->text(), QString("【当前记录号∶2】★【 满足条件的记录数∶2】"));
+
     f->clearConditions();
     QCOMPARE(data->ctx().queryWhere(), QString());
     QCOMPARE(f->counter_->text(), QString("1 / 14"));
