@@ -260,14 +260,16 @@ void TestDocument::simplifiedChineseFonts() {
 }
 
 // What an office suite makes of the sheet: LibreOffice, where installed, lays each sheet out on one
-// A4 page, with a camera photo scaled to the room under the table and with none. (Where 宋体 and 黑体 are not installed, LibreOffice asks fontconfig for them
-// with the runs' language; Debian's Noto CJK rules then give Noto Sans CJK SC, a face of a
-// collection whose shared CFF table is named for Japanese, so pdffonts prints a "jp" name for it
-// although the glyphs are the Simplified Chinese ones.)
+// A4 page, with a camera photo scaled to the room under the table and with none. (Where 宋体 and
+// 黑体 are not installed, LibreOffice asks fontconfig for them in the runs' language; Debian's Noto
+// CJK rules then give Noto Sans CJK SC, a face of a collection whose shared CFF table is named for
+// Japanese, so pdffonts prints a "jp" name for it although the glyphs are the Simplified Chinese
+// ones.)
 void TestDocument::officeRendersOnePage() {
     const QString office = QStandardPaths::findExecutable("soffice");
     const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
-    if (office.isEmpty() || pdfinfo.isEmpty()) QSKIP("LibreOffice (soffice) or poppler's pdfinfo is not installed");
+    if (office.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("LibreOffice (soffice) or poppler's pdfinfo is not installed");
 
     struct Case {
         const char* name;
@@ -295,8 +297,9 @@ void TestDocument::officeRendersOnePage() {
     }
     // A profile of its own, so that a running office or another test does not get in the way.
     QProcess convert;
-    convert.start(office, QStringList{"-env:UserInstallation=" + QUrl::fromLocalFile(work.filePath("profile")).toString(),
-                                      "--headless", "--convert-to", "pdf", "--outdir", work.path()} +
+    const QString profile = QUrl::fromLocalFile(work.filePath("profile")).toString();
+    convert.start(office, QStringList{"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                      "--outdir", work.path()} +
                               docs);
     QVERIFY(convert.waitForFinished(180000));
     QCOMPARE(convert.exitCode(), 0);
