@@ -85,6 +85,16 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     Place(grid, 157, 630, 11565, 5595);
     ApplyRecordGridDesign(grid, RecordGridKind::Sort);
 
+    // 预  览: the table in its current order laid out for paper, printed or saved as PDF without an
+    // office suite. The command frame has no room for a third button: it stands at the right of the
+    // title, over the table it previews.
+    previewButton = new QPushButton(QStringLiteral("预  览"), gridFrame);
+    previewButton->setObjectName(QStringLiteral("Command3"));
+    previewButton->setToolTip(
+        QStringLiteral("在本程序中按当前顺序预览表中全部记录，可打印或输出为PDF文件（Ctrl+P）"));
+    previewButton->setFont(plainFont);
+    Place(previewButton, 10267, 105, 1455, 495);
+
     usageFrame = captionFrame(QStringLiteral("使用说明"), this);
     usageFrame->setObjectName(QStringLiteral("Frame2"));
     Place(usageFrame, 120, 6510, 8880, 2070);
@@ -125,7 +135,8 @@ SortableTableWindow::SortableTableWindow(AppContext& ctx) : ctx_(ctx) {
     connect(grid, &GridControl::MouseUp, this, &SortableTableWindow::sortBySelectedColumn);
     connect(printButton, &QPushButton::clicked, this, &SortableTableWindow::exportToSpreadsheet);
     connect(returnButton, &QPushButton::clicked, this, &SortableTableWindow::returnToMainWindow);
-    // The command frame holds two buttons: the preview is Ctrl+P and the 打印 button's context menu.
+    connect(previewButton, &QPushButton::clicked, this, &SortableTableWindow::printPreview);
+    // The preview is also Ctrl+P and the 打印 button's context menu.
     GridPrint::AddPreviewAction(this, printButton, [this] { printPreview(); });
 }
 

@@ -33,7 +33,8 @@ class SortableTableWindow : public QWidget {
     QPlainTextEdit* usageBox = nullptr;
     QGroupBox* commandFrame = nullptr;    // 命 令 区
     QPushButton* printButton = nullptr;   // 打  印
-    QPushButton* returnButton = nullptr;  // 返  回
+    QPushButton* previewButton = nullptr;  // 预  览 (also Ctrl+P)
+    QPushButton* returnButton = nullptr;   // 返  回
     DataControl* source = nullptr;
 
     // Direction last given to the grid: 0 none yet, 1 ascending, 2 descending (one for the grid).

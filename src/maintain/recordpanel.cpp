@@ -151,10 +151,10 @@ const Design& DesignOf(RecordPanel::Layout layout) {
         for (int i = 0; i < 7; ++i) d.text[i] = QueryPlace(kQueryTextCells[i], kTextPlaces[i].maxLength);
         for (int i = 0; i < 5; ++i) d.lists[i] = QueryPlace(kQueryListCells[i], 0);
         d.photo = TwipsRect(150, 330, 1425, 1650);
-        d.photoName = "photo_";
+        d.photoName = "Image1";
         d.photoToolTip = nullptr;
         d.summary = TwipsRect(9950, 330, 2300, 2850);
-        d.summaryName = "summaryBox_";
+        d.summaryName = "RichTextBox1";
         d.plainLabels = true;
         return d;
     }();

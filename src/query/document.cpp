@@ -127,13 +127,16 @@ QString Table(const AwardSheet& s) {
     return x + QStringLiteral("</w:tbl>");
 }
 
+// The picture stands 6 pt under the table, so that it does not cover the table's bottom border.
+constexpr int kPictureGap = 76200;  // EMU
+
 QString Picture(const QSize& emu) {
     return QStringLiteral(
                "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" "
                "simplePos=\"0\" relativeHeight=\"251658240\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
                "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
                "<wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset></wp:positionH>"
-               "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+               "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>%3</wp:posOffset></wp:positionV>"
                "<wp:extent cx=\"%1\" cy=\"%2\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
                "<wp:wrapTopAndBottom/><wp:docPr id=\"1\" name=\"成果照片\"/>"
                "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
@@ -146,7 +149,8 @@ QString Picture(const QSize& emu) {
                "prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
                "</wp:anchor></w:drawing></w:r>")
         .arg(emu.width())
-        .arg(emu.height());
+        .arg(emu.height())
+        .arg(kPictureGap);
 }
 
 // The picture as a part of the package: the bytes as they are when the format is one that word
@@ -281,8 +285,10 @@ QByteArray Styles() {
 }
 
 // The font table: the two Chinese faces with their usual alternative names and the GB2312
-// character set, so that a system without them substitutes a Simplified Chinese face of the same
-// kind (serif for 宋体, sans for 黑体).
+// character set, so that a word processor without them substitutes a Simplified Chinese face of
+// the same kind (serif for 宋体, sans for 黑体). LibreOffice on Linux reads neither the alternative
+// name nor the family: it asks fontconfig for the run's face name in the run's language, so there
+// the zh-CN marks of the runs are what lead it to a Simplified Chinese face.
 QByteArray FontTable() {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

@@ -28,9 +28,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QToolButton>
 
 QueryWindow* QueryWindow::instance_ = nullptr;
 const QString QueryWindow::Caption = QStringLiteral("科研成果信息查询");
@@ -95,7 +97,7 @@ void QueryWindow::buildControls() {
     const QFont font = Vb::Font(QStringLiteral("宋体"), 10.5);
 
     recordFrame_ = new QGroupBox(QStringLiteral("成果信息"), this);
-    recordFrame_->setObjectName(QStringLiteral("recordFrame_"));
+    recordFrame_->setObjectName(QStringLiteral("Frame1"));
     recordFrame_->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
     recordFrame_->setStyleSheet(QStringLiteral("QGroupBox { color: #FF0000; }"));
     Place(recordFrame_, 120, 60, 12360, 3300);
@@ -114,14 +116,14 @@ void QueryWindow::buildControls() {
     if (addedHeight > 0) setFixedSize(width(), height() + addedHeight);
 
     placeholder_ = new QLabel(recordFrame_);
-    placeholder_->setObjectName(QStringLiteral("placeholder_"));
+    placeholder_->setObjectName(QStringLiteral("Image2"));
     placeholder_->setToolTip(QStringLiteral("科研成果照片，图像大小不限，建议图像像素95×110。"));
     placeholder_->setPixmap(Photo::PlaceholderPicture());
     placeholder_->setVisible(false);
     Place(placeholder_, 150, 330, 1425, 1650);
 
     counter_ = new QLineEdit(QStringLiteral("0 / 0"), recordFrame_);
-    counter_->setObjectName(QStringLiteral("counter_"));
+    counter_->setObjectName(QStringLiteral("Text2"));
     counter_->setReadOnly(true);
     counter_->setAlignment(Qt::AlignCenter);
     counter_->setToolTip(QStringLiteral("当前记录号/总记录数"));
@@ -130,24 +132,24 @@ void QueryWindow::buildControls() {
     Place(counter_, 150, 2100, 1425, 330);
 
     gridFrame_ = new QGroupBox(this);
-    gridFrame_->setObjectName(QStringLiteral("gridFrame_"));
+    gridFrame_->setObjectName(QStringLiteral("Frame2"));
     Place(gridFrame_, 120, 3480, 12360, 4200);
     gridFrame_->move(gridFrame_->x(), gridFrame_->y() + addedHeight);
     grid_ = new GridControl(gridFrame_);
-    grid_->setObjectName(QStringLiteral("grid_"));
+    grid_->setObjectName(QStringLiteral("MSFlexGrid1"));
     Place(grid_, 90, 330, 12180, 3780);
     ApplyRecordGridDesign(grid_, RecordGridKind::Query);
     connect(grid_, &GridControl::Click, this, &QueryWindow::gridClicked);
 
     statusLabel_ = new QLabel(gridFrame_);
-    statusLabel_->setObjectName(QStringLiteral("statusLabel_"));
+    statusLabel_->setObjectName(QStringLiteral("Label1"));
     statusLabel_->setFont(Vb::Font(QStringLiteral("宋体"), 10.5, true));
     Vb::SetColors(statusLabel_, 0x8000000F, 0x00FF0000);
     statusLabel_->setToolTip(QStringLiteral("当前记录号/总记录数或满足条件的记录数"));
     statusLabel_->move(Vb::Px(300), Vb::Px(20));
 
     data_ = new DataControl(this);
-    data_->setObjectName(QStringLiteral("data_"));
+    data_->setObjectName(QStringLiteral("Data1"));
     grid_->SetDataSource(data_);
 
     struct Button {
@@ -188,14 +190,34 @@ void QueryWindow::buildControls() {
     connect(spreadsheetButton_, &QPushButton::clicked, this, &QueryWindow::exportSpreadsheet);
     connect(sortedButton_, &QPushButton::clicked, this, &QueryWindow::openSortedTable);
     connect(backButton_, &QPushButton::clicked, this, &QueryWindow::goBack);
-    // The row of buttons is full: the previews are Ctrl+P (the award sheet of the current record)
-    // and the context menus of 单项输出 and 多项输出.
+    // The previews: the award sheet of the current record (Ctrl+P, and the context menu of 单项输出)
+    // and the table of the records shown (the context menu of 多项输出).
     GridPrint::AddPreviewAction(this, documentButton_, [this] { PreviewRecordDocument(this); });
     auto* tablePreview = new QAction(QStringLiteral("打印预览(&V)…"), this);
     tablePreview->setObjectName(QStringLiteral("tablePreviewAction"));
     connect(tablePreview, &QAction::triggered, this, [this] { GridPrint::Preview(ctx_, grid_, this); });
     spreadsheetButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
     spreadsheetButton_->addAction(tablePreview);
+
+    // The row of buttons is full, so both previews are also on a button of the record frame, under
+    // the record number: a click previews the current record's award sheet, its arrow offers both.
+    auto* menu = new QMenu(this);
+    // The shortcut is the window's (see above); the item only names it.
+    QAction* sheetItem = menu->addAction(QStringLiteral("单项预览（获奖情况表）(&D)…\tCtrl+P"));
+    connect(sheetItem, &QAction::triggered, this, [this] { PreviewRecordDocument(this); });
+    QAction* tableItem = menu->addAction(QStringLiteral("多项预览（信息表）(&M)…"));
+    connect(tableItem, &QAction::triggered, tablePreview, &QAction::trigger);
+    previewButton_ = new QToolButton(recordFrame_);
+    previewButton_->setObjectName(QStringLiteral("PreviewButton"));
+    previewButton_->setText(QStringLiteral("预  览"));
+    previewButton_->setToolTip(QStringLiteral(
+        "在本程序中预览当前记录的获奖情况表（Ctrl+P），可打印或输出为PDF文件；按箭头还可预览表中全部记录"));
+    previewButton_->setFont(font);
+    previewButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    previewButton_->setMenu(menu);
+    Vb::SetColors(previewButton_, 0x00C0C0FF, 0x00000000);
+    Place(previewButton_, 150, 2580, 1425, 450);
+    connect(previewButton_, &QToolButton::clicked, this, [this] { PreviewRecordDocument(this); });
 }
 
 void QueryWindow::showError(const QString& text) { MsgBox(text, MsgIcon::Critical, Caption, this); }

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QToolButton;
 class MultiLineBox;
 class RecordPanel;
 class Recordset;
@@ -52,8 +53,8 @@ class QueryWindow : public QWidget {
     QLineEdit* textBoxes_[7] = {};              // "Text1(n)": the columns of Catalog::TextBoxColumn(n); [4] is null
     MultiLineBox* peopleBox_ = nullptr;         // "Text1(4)": 项目人员, on several lines
     QComboBox* codeLists_[5] = {};              // "Combo1(n)": the columns of Catalog::CodeListColumn(n)
-    QTextEdit* summaryBox_ = nullptr;           // 成果简介
-    QLabel* photo_ = nullptr;                   // the photo display
+    QTextEdit* summaryBox_ = nullptr;           // "RichTextBox1": 成果简介
+    QLabel* photo_ = nullptr;                   // "Image1": the photo display
     QLabel* placeholder_ = nullptr;             // "Image2": the placeholder picture (hidden)
     QLineEdit* counter_ = nullptr;              // "Text2": "n / count"
     QLabel* statusLabel_ = nullptr;             // "Label1"
@@ -66,6 +67,9 @@ class QueryWindow : public QWidget {
     QPushButton* spreadsheetButton_ = nullptr;  // "Command4": 多项输出
     QPushButton* sortedButton_ = nullptr;       // "Command5": 排序输出
     QPushButton* backButton_ = nullptr;         // "Command6": 返  回
+    // "PreviewButton": 预  览 under the record number: the current record's award sheet in the
+    // program's preview (also Ctrl+P); its menu also previews the table of the records shown.
+    QToolButton* previewButton_ = nullptr;
 
     void showCurrentRecord();
     void updateNavigationButtons();

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -684,7 +685,7 @@ void TestListing::spreadsheetFailures() {
     QVERIFY(t->printButton->isEnabled());
 }
 
-// The print preview from both tables (Ctrl+P, and the summary table's 预  览 button): the grid's
+// The print preview from both tables (Ctrl+P, and each table's 预  览 button): the grid's
 // rows as text on A4 landscape pages, every font embedded, the page count in the footer.
 void TestListing::printPreview() {
     FakePlatform fake;
@@ -697,8 +698,14 @@ void TestListing::printPreview() {
     SummaryTableWindow::Unload();
     SortableTableWindow* s = showForm<SortableTableWindow>(data.ctx());
     QTest::keyClick(s, Qt::Key_P, Qt::ControlModifier);
+    // The sortable table's 预  览 stands clear of its title and of the table.
+    QCOMPARE(s->previewButton->text(), QStringLiteral("预  览"));
+    QVERIFY(s->previewButton->isVisible());
+    QVERIFY(!s->previewButton->geometry().intersects(s->titleLabel->geometry()));
+    QVERIFY(!s->previewButton->geometry().intersects(s->grid->geometry()));
+    QTest::mouseClick(s->previewButton, Qt::LeftButton);
     QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
-    QCOMPARE(previewFiles_.size(), 3);
+    QCOMPARE(previewFiles_.size(), 4);
     QCOMPARE(previewTitles_[0], QStringLiteral("OstrevinQuelv表"));
     for (const QString& pdf : previewFiles_) {
         QProcess p;

@@ -62,11 +62,13 @@ def main(path):
         out["cells"].append(row)
     for anchor in d.element.body.iter(qn("wp:anchor")):
         extent = anchor.find(qn("wp:extent"))
+        offset_v = anchor.find(qn("wp:positionV")).find(qn("wp:posOffset"))
         blip = next(anchor.iter(qn("a:blip")))
         part = d.part.related_parts[blip.get(qn("r:embed"))]
         out["anchors"].append({
             "cx": int(extent.get("cx")),
             "cy": int(extent.get("cy")),
+            "offsetY": int(offset_v.text),
             "contentType": part.content_type,
             "bytes": part.blob.hex(),
         })

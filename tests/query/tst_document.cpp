@@ -6,6 +6,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +61,7 @@ class TestDocument : public QObject {
     void pictureFitsPage_data();
     void pictureFitsPage();
     void simplifiedChineseFonts();
+    void officeRendersOnePage();
     void unsafeText();
     void neverOverwrites();
 
@@ -180,6 +184,8 @@ void TestDocument::pictureOrNone() {
     QCOMPARE(anchors[0].toObject()["cx"].toInt(), 95 * 9525);
     QCOMPARE(anchors[0].toObject()["cy"].toInt(), 110 * 9525);
     QCOMPARE(anchors[0].toObject()["contentType"].toString(), QString("image/png"));
+    // A little under the table: a picture at the table's foot hides its bottom border.
+    QVERIFY(anchors[0].toObject()["offsetY"].toInt() > 0);
     QCOMPARE(QByteArray::fromHex(anchors[0].toObject()["bytes"].toString().toLatin1()), s.picture);
 
     // A picture in a format word processors do not take is converted to PNG.
@@ -251,6 +257,67 @@ void TestDocument::simplifiedChineseFonts() {
     const QJsonObject fonts = doc["fontTable"].toObject();
     QCOMPARE(fonts["宋体"].toArray(), (QJsonArray{"SimSun", "86"}));
     QCOMPARE(fonts["黑体"].toArray(), (QJsonArray{"SimHei", "86"}));
+}
+
+// What an office suite makes of the sheet: LibreOffice, where installed, lays each sheet out on one
+// A4 page, with a camera photo scaled to the room under the table and with none. (Where 宋体 and
+// 黑体 are not installed, LibreOffice asks fontconfig for them in the runs' language; Debian's Noto
+// CJK rules then give Noto Sans CJK SC, a face of a collection whose shared CFF table is named for
+// Japanese, so pdffonts prints a "jp" name for it although the glyphs are the Simplified Chinese
+// ones.)
+void TestDocument::officeRendersOnePage() {
+    const QString office = QStandardPaths::findExecutable("soffice");
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (office.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("LibreOffice (soffice) or poppler's pdfinfo is not installed");
+
+    struct Case {
+        const char* name;
+        QByteArray picture;
+        int summaryLines;
+    };
+    const QList<Case> cases = {
+        {"none", {}, 2},
+        {"photo", Png(4000, 3000, 2835, "JPEG"), 2},
+        {"portrait", Png(1200, 1600, 2835, "JPEG"), 6},
+        {"longsummary", Png(1600, 1200, 3780, "JPEG"), 25},
+    };
+    QTemporaryDir work;
+    QStringList docs;
+    for (const Case& c : cases) {
+        AwardSheet s = Sample();
+        s.picture = c.picture;
+        QStringList lines;
+        for (int i = 0; i < c.summaryLines; ++i) lines << QString("简介第%1行：注水工艺的改进").arg(i);
+        s.summary = lines.join('\n');
+        const QString path = work.filePath(QString("%1.docx").arg(c.name));
+        QString error;
+        QVERIFY2(AwardDocument::Write(s, path, &error), qPrintable(error));
+        docs << path;
+    }
+    // A profile of its own, so that a running office or another test does not get in the way.
+    QProcess convert;
+    const QString profile = QUrl::fromLocalFile(work.filePath("profile")).toString();
+    convert.start(office, QStringList{"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                      "--outdir", work.path()} +
+                              docs);
+    QVERIFY(convert.waitForFinished(180000));
+    QCOMPARE(convert.exitCode(), 0);
+
+    auto run = [](const QString& program, const QString& pdf) {
+        QProcess p;
+        p.start(program, {pdf});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    for (const Case& c : cases) {
+        const QString pdf = work.filePath(QString("%1.pdf").arg(c.name));
+        QVERIFY2(QFileInfo::exists(pdf), c.name);
+        const QRegularExpressionMatch pages =
+            QRegularExpression("^Pages:\\s+(\\d+)", QRegularExpression::MultilineOption).match(run(pdfinfo, pdf));
+        QVERIFY2(pages.hasMatch(), c.name);
+        QVERIFY2(pages.captured(1) == "1", qPrintable(QString("%1: %2 pages").arg(c.name, pages.captured(1))));
+    }
 }
 
 void TestDocument::unsafeText() {

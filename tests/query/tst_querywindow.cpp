@@ -7,6 +7,7 @@
 #include "docx_reader.h"
 #include "engine.h"
 #include "fake_platform.h"
+#include "datacontrol.h"
 #include "datedialog.h"
 #include "recordeditor.h"
 #include "conditioneditor.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +64,7 @@ class TestQueryWindow : public QObject {
     void init();
     void cleanup();
     void emptyTable();
+    void designNames();
     void showsRecordReadOnly();
     void missingCodeValue();
     void longTextsShowTheirStart();
@@ -160,6 +164,27 @@ void TestQueryWindow::emptyTable() {
 
     f->goBack();
     QCOMPARE(Location::Text(), data->ctx().appTitle());
+}
+
+// Tests, the layout and the picture tool find the window's controls by the design's names.
+void TestQueryWindow::designNames() {
+    QueryWindow* f = open();
+    QVERIFY(f);
+    const QList<QPair<QString, QObject*>> names = {
+        {"Frame1", f->recordFrame_},
+        {"Image1", f->photo_},
+        {"Image2", f->placeholder_},
+        {"Text2", f->counter_},
+        {"RichTextBox1", f->summaryBox_},
+        {"Frame2", f->gridFrame_},
+        {"MSFlexGrid1", f->grid_},
+        {"Label1", f->statusLabel_},
+        {"Data1", f->data_},
+    };
+    for (const auto& [name, member] : names) {
+        QVERIFY2(member, qPrintable(name));
+        QCOMPARE(f->findChild<QObject*>(name), member);
+    }
 }
 
 void TestQueryWindow::showsRecordReadOnly() {
@@ -518,6 +543,24 @@ void TestQueryWindow::awardSheetPreview() {
     QVERIFY(fake->messages[0].text.startsWith("无法打开文档，文档已保存在：" + fake->openedDocuments[0]));
     QCOMPARE(fake->messages[0].buttons, MsgButtons::YesNo);
     QCOMPARE(previews.size(), 2);
+
+    // The record frame's 预  览: a click is the award sheet, its menu offers the sheet and the table.
+    QToolButton* button = f->previewButton_;
+    QCOMPARE(button->text(), QString("预  览"));
+    QVERIFY(button->isVisible());
+    QVERIFY(f->recordFrame_->rect().contains(button->geometry()));
+    QVERIFY(!button->geometry().intersects(f->counter_->geometry()));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+    const QList<QAction*> items = button->menu()->actions();
+    QCOMPARE(items.size(), 2);
+    items[0]->trigger();
+    items[1]->trigger();
+    QCOMPARE(previews.size(), 5);
+    QVERIFY(tool("pdftotext", previews[2]).contains("注水工艺获奖情况表"));
+    QVERIFY(tool("pdftotext", previews[3]).contains("注水工艺获奖情况表"));
+    QVERIFY(!tool("pdftotext", previews[4]).contains("获奖情况表"));  // the table of the records shown
+    QVERIFY(tool("pdftotext", previews[4]).contains("注水工艺"));
+    QCOMPARE(fake->messages.size(), 2);
     PrintOut::SetPreviewHook({});
 }
 
