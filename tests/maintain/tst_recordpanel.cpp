@@ -31,6 +31,8 @@ class TestRecordPanel : public QObject {
     }
 
   private slots:
+    // The faces the program draws with: the designed names mapped as at start-up.
+    void initTestCase() { Vb::RegisterFontSubstitutions(); }
     void init() {
         fake = std::make_unique<FakePlatform>();
         window = std::make_unique<QWidget>();
@@ -159,14 +161,26 @@ class TestRecordPanel : public QObject {
         const QRect field =
             list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
         const QColor text = list->palette().color(QPalette::ButtonText);
+        const auto pixel = [&](int x, int y) {
+            return image.pixelColor(x * image.width() / list->width(), y * image.height() / list->height());
+        };
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        // The field's own colour is its commonest pixel; ink is any pixel at least a third of the way
+        // from it towards the text colour, so that thin strokes of a light face count too.
+        QHash<QRgb, int> counts;
+        for (int x = field.left(); x <= field.right(); ++x)
+            for (int y = field.top(); y <= field.bottom(); ++y) ++counts[pixel(x, y).rgb()];
+        QRgb commonest = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(commonest)) commonest = it.key();
+        const QColor background = QColor::fromRgb(commonest);
         int first = -1, last = -1;
         for (int x = field.left(); x <= field.right(); ++x)
             for (int y = field.top(); y <= field.bottom(); ++y) {
-                const QColor c =
-                    image.pixelColor(x * image.width() / list->width(), y * image.height() / list->height());
-                if (qAbs(c.red() - text.red()) + qAbs(c.green() - text.green()) +
-                        qAbs(c.blue() - text.blue()) <
-                    120) {
+                const QColor c = pixel(x, y);
+                if (distance(c, background) * 3 >= distance(text, background)) {
                     if (first < 0) first = x;
                     last = x;
                     break;

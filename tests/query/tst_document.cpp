@@ -318,6 +318,18 @@ void TestDocument::officeRendersOnePage() {
         QVERIFY2(pages.hasMatch(), c.name);
         QVERIFY2(pages.captured(1) == "1", qPrintable(QString("%1: %2 pages").arg(c.name, pages.captured(1))));
     }
+
+    // With the install step's names for the Chinese faces, 宋体 is laid out in a Song face and 黑体 in a
+    // Hei face, both Simplified Chinese, and no Japanese cut is used for anything.
+    const QString pdffonts = QStandardPaths::findExecutable("pdffonts");
+    if (pdffonts.isEmpty() || !QFileInfo::exists("/etc/fonts/conf.d/64-quelvar-chinese-font-names.conf")) {
+        qInfo("the face names are not installed (scripts/install-deps.sh): fonts not checked");
+        return;
+    }
+    const QString fonts = run(pdffonts, work.filePath("none.pdf"));
+    QVERIFY2(fonts.contains("UMingCN"), qPrintable(fonts));
+    QVERIFY2(fonts.contains("WenQuanYiMicroHei"), qPrintable(fonts));
+    QVERIFY2(!fonts.contains("jp", Qt::CaseInsensitive), qPrintable(fonts));
 }
 
 void TestDocument::unsafeText() {
