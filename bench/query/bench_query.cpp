@@ -8,7 +8,8 @@
 // Without --dir a temporary folder is filled with N records, each with a photo of about B bytes
 // (and removed afterwards). With --dir, a folder that already holds VURN.MDB is used as it is.
 // --check runs the program's start-up check of the file first (cold when root) and shows its time;
-// it completes the file as the program's start would.
+// it completes the file as the program's start would. --check-warm does the same without dropping
+// the page cache.
 #include "appcontext.h"
 #include "conditioneditor.h"
 #include "generate.h"
@@ -144,12 +145,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int records = 100000, photoBytes = 8 * 1024, rounds = 3;
-    bool check = false;
+    bool check = false, warmCheck = false;
     QString dir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--check")
             check = true;
+        else if (args[i] == u"--check-warm")
+            check = warmCheck = true;
         else if (i + 1 >= args.size())
             break;
         else if (args[i] == u"--records")
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
     std::printf("file: %s (%.1f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
 
     if (check) {
-        const bool cold = DropPageCache();
+        const bool cold = !warmCheck && DropPageCache();
         const double cpu = CpuMs();
         QElapsedTimer c;
         c.start();

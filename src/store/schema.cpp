@@ -113,7 +113,7 @@ QString CreateSearchIndex(const QStringList& fileColumns) {
 class BuildProgress {
   public:
     BuildProgress(sqlite3* h, const Progress& progress, qint64 rows, int keyColumns)
-        : h_(h), progress_(progress), total_(std::max<qint64>(rows, 1)), stepsPerRow_(keyColumns + 12) {
+        : h_(h), progress_(progress), total_(std::max<qint64>(rows, 1)), stepsPerRow_(keyColumns + 8) {
         if (!progress_) return;
         progress_(0, total_);
         sqlite3_progress_handler(h_, kSteps, &BuildProgress::onSteps, this);

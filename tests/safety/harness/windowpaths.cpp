@@ -127,8 +127,7 @@ void ChoosePhoto(FakePlatform& fp, int index, int s, const QString& picDir) {
 }
 
 bool EditsOnScreen(int s) {
-    return RecordEditor::IsLoaded() &&
-           RecordEditor::Instance(Context())->Text1[0]->text() == WritePaths::NameOf(s) &&
+    return RecordEditor::IsLoaded() && RecordEditor::Instance(Context())->Text1[0]->text() == WritePaths::NameOf(s) &&
            RecordEditor::Instance(Context())->RichTextBox1->toPlainText() == WritePaths::SummaryOf(s);
 }
 
