@@ -274,8 +274,9 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<En
         if (!HasIndex(db, RecordIdIndex)) changes.runNative(CreateRecordIdIndex());
         // Likewise the index that answers the duplicate-name check on save.
         if (!HasIndex(db, NameIndex)) changes.runNative(CreateNameIndex());
-        // And the search index, over the columns the file has now. Should the build fail (a full
-        // disk), SQLite undoes that one statement and the rest of the check stays.
+        // And the search index, over the columns the file has now. Should the build fail, SQLite
+        // undoes that statement (on a full disk the whole check): the file stays whole, queries
+        // read the table as before, and the next start tries again.
         if (!HasIndex(db, SearchIndex)) {
             cols = ColumnNames(db, RecordTable, &ok);
             const QString create = CreateSearchIndex(cols);

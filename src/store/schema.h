@@ -34,7 +34,8 @@ extern const QString NameIndex;
 extern const QString SearchIndex;
 
 // Called while the check builds an index over the records: done of about total steps so far (done
-// never reaches total before the build ends). Nothing is called when nothing is built.
+// never reaches total before the build ends). Nothing is called when nothing is built. It is called
+// from inside SQLite and must not throw.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Creates dataDir/VURN.MDB with the seven tables, the row id, name and search indexes and the first 用户信息
