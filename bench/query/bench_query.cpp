@@ -1,10 +1,15 @@
 // The query window on a large table: the time from 查  询 in the condition editor to the first
 // painted screen of the result, next to the same filter run as plain SQL with SQLite's built-in
-// LIKE on its own connection, in the same run.
+// LIKE on its own connection, in the same run. The first row is cold: the page cache is dropped
+// before each of the two (only as root; otherwise the row is skipped with a note). Processor time
+// stands beside wall time, which other busy processes disturb.
 //
-//   bench_query [--records N] [--photo-bytes B] [--dir DATADIR] [--rounds R]
+//   bench_query [--records N] [--photo-bytes B] [--dir DATADIR] [--rounds R] [--check]
 // Without --dir a temporary folder is filled with N records, each with a photo of about B bytes
 // (and removed afterwards). With --dir, a folder that already holds VURN.MDB is used as it is.
+// --check runs the program's start-up check of the file first (cold when root) and shows its time;
+// it completes the file as the program's start would. --check-warm does the same without dropping
+// the page cache.
 #include "appcontext.h"
 #include "conditioneditor.h"
 #include "generate.h"
@@ -26,6 +31,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -46,6 +54,17 @@ class QuietPlatform : public Platform {
     int ScreenWidth() override { return 1024; }
     QDateTime Now() override { return QDateTime::currentDateTime(); }
 };
+
+// Writes the page cache back and drops it, so that the next reads come from the disk. Needs root.
+bool DropPageCache() {
+    if (::geteuid() != 0) return false;
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return ok;
+}
 
 // The conditions: 成果名称 包含 注水, and 鉴定时间 from 2000-01-01 up to 2000-12-31.
 const QString kContains = QStringLiteral("注水");
@@ -126,10 +145,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int records = 100000, photoBytes = 8 * 1024, rounds = 3;
+    bool check = false, warmCheck = false;
     QString dir;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--records")
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--check")
+            check = true;
+        else if (args[i] == u"--check-warm")
+            check = warmCheck = true;
+        else if (i + 1 >= args.size())
+            break;
+        else if (args[i] == u"--records")
             records = args[++i].toInt();
         else if (args[i] == u"--photo-bytes")
             photoBytes = args[++i].toInt();
@@ -150,6 +176,16 @@ int main(int argc, char** argv) {
     }
     std::printf("file: %s (%.1f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
 
+    if (check) {
+        const bool cold = !warmCheck && DropPageCache();
+        const double cpu = CpuMs();
+        QElapsedTimer c;
+        c.start();
+        const bool opened = Schema::CheckDatabase(dir) != nullptr;
+        std::printf("start-up check (%s): %8.1f ms, cpu %8.1f ms%s\n", cold ? "cold" : "warm",
+                    c.nsecsElapsed() / 1e6, CpuMs() - cpu, opened ? "" : "  (FAILED to open)");
+    }
+
     QuietPlatform quiet;
     setPlatform(&quiet);
     AppContext ctx;
@@ -169,14 +205,40 @@ int main(int argc, char** argv) {
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral(">=   大于等于"), kFrom);
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral("<    小于"), kTo);
 
+    // Cold: the query with nothing of the file in memory, then its floor, cold too.
+    if (DropPageCache()) {
+        int shown = 0, plain = 0;
+        double cpu = CpuMs();
+        const double query = QueryToPaintMs(ctx, f, &shown);
+        const double queryCpu = CpuMs() - cpu;
+        f->clearConditions();
+        QApplication::processEvents();
+        DropPageCache();
+        cpu = CpuMs();
+        const double sql = PlainSqlMs(path, &plain);
+        const double sqlCpu = CpuMs() - cpu;
+        std::printf(
+            "cold:    查询 to first paint %8.1f ms, cpu %6.1f (%d records) | plain SQL LIKE %8.1f ms, cpu "
+            "%6.1f "
+            "(%d)  (goal: < 1000 ms)\n",
+            query, queryCpu, shown, sql, sqlCpu, plain);
+    } else {
+        std::printf("cold:    skipped (dropping the page cache needs root)\n");
+    }
+
     for (int round = 1; round <= rounds; ++round) {
         int shown = 0, plain = 0;
+        double cpu = CpuMs();
         const double query = QueryToPaintMs(ctx, f, &shown);
+        const double queryCpu = CpuMs() - cpu;
+        cpu = CpuMs();
         const double sql = PlainSqlMs(path, &plain);
+        const double sqlCpu = CpuMs() - cpu;
         std::printf(
-            "round %d: 查询 to first paint %8.1f ms (%d records) | plain SQL LIKE %8.1f ms (%d) | "
-            "ratio %.2f  (targets: < 3x, < 500 ms)\n",
-            round, query, shown, sql, plain, sql > 0 ? query / sql : 0.0);
+            "round %d: 查询 to first paint %8.1f ms, cpu %6.1f (%d records) | plain SQL LIKE %8.1f ms, cpu "
+            "%6.1f "
+            "(%d) | ratio %.2f  (targets: < 3x, < 500 ms)\n",
+            round, query, queryCpu, shown, sql, sqlCpu, plain, sql > 0 ? query / sql : 0.0);
         if (round == 1) std::printf("clause: %s\n", qPrintable(ctx.queryWhere()));
         f->clearConditions();  // back to all records for the next round
         QApplication::processEvents();

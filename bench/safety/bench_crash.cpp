@@ -16,19 +16,22 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int kills = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    std::printf("%-42s %6s %8s %9s %6s %8s %6s %8s %9s %7s\n", "path", "kills", "commits", "integrity",
-                "lost", "partial", "half", "upgrade", "write ms", "time s");
+    // "index": kills after which the search index was there but not whole (must be 0); "whole": kills
+    // after which it was already whole (the others left none).
+    std::printf("%-42s %6s %8s %9s %6s %8s %6s %8s %6s %6s %9s %7s\n", "path", "kills", "commits",
+                "integrity", "lost", "partial", "half", "upgrade", "index", "whole", "write ms", "time s");
     bool allOk = true;
     auto row = [&](const Crash::Result& r, const QString& name) {
-        std::printf("%-42s %6d %8d %9d %6d %8d %6d %8d %9.1f %7.1f\n", name.toUtf8().constData(), r.kills,
-                    r.committedReported, r.integrityErrors, r.lostCommits, r.partialRecords, r.halfRewritten,
-                    r.incompleteUpgrade, r.cycleUs / 1000.0, r.seconds);
+        std::printf("%-42s %6d %8d %9d %6d %8d %6d %8d %6d %6d %9.1f %7.1f\n", name.toUtf8().constData(),
+                    r.kills, r.committedReported, r.integrityErrors, r.lostCommits, r.partialRecords,
+                    r.halfRewritten, r.incompleteUpgrade, r.partialIndex, r.indexWhole, r.cycleUs / 1000.0,
+                    r.seconds);
         for (const QString& p : r.problems) std::printf("    %s\n", p.toUtf8().constData());
         std::fflush(stdout);
     };
     unsigned seed = 20261213;
     for (Crash::Path p : Crash::AllPaths()) {
-        const bool windows = p != Crash::Path::SchemaUpgrade;
+        const bool windows = !Crash::IsStartupCheck(p);
         const Crash::Result r = Crash::Run(p, kills, seed++, windows);
         row(r, Crash::PathName(p) +
                    (windows ? QStringLiteral(" (window)") : QStringLiteral(" (CheckDatabase)")));

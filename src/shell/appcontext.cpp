@@ -21,9 +21,9 @@ std::shared_ptr<Database> AppContext::db() const { return db_; }
 void AppContext::setDb(std::shared_ptr<Database> db) { db_ = std::move(db); }
 void AppContext::closeDb() { db_.reset(); }
 
-std::optional<EngineError> AppContext::checkDatabase() {
+std::optional<EngineError> AppContext::checkDatabase(const std::function<void(qint64, qint64)>& progress) {
     std::optional<EngineError> error;
-    db_ = Schema::CheckDatabase(dataDir_, &error);
+    db_ = Schema::CheckDatabase(dataDir_, &error, progress);
     return error;
 }
 

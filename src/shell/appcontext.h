@@ -40,8 +40,9 @@ class AppContext {
     // Lets go of the shared handle (a window that found the file locked drops it).
     void closeDb();
     // Runs the schema check on the database file and keeps it open in db(). Reports nothing;
-    // returns the error when the file exists but could not be opened or read.
-    std::optional<EngineError> checkDatabase();
+    // returns the error when the file exists but could not be opened or read. progress, if given,
+    // is told how far an index build of the check has come (done of about total).
+    std::optional<EngineError> checkDatabase(const std::function<void(qint64, qint64)>& progress = {});
     static bool isLockedError(const std::optional<EngineError>& e) {
         return e && e->number() == EngineErr::Locked;
     }

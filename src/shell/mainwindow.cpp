@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appcontext.h"
+#include "checkprogress.h"
 #include "engine.h"
 #include "layout.h"
 #include "openers.h"
@@ -274,7 +275,9 @@ void MainWindow::runStartup() {
     if (!QDir(ctx_.dataDir()).exists()) QDir().mkpath(ctx_.dataDir());
     Layout::SaveControlLayout(this);
     bool locked = false;
-    SkipIfFailing([this, &locked] { locked = AppContext::isLockedError(ctx_.checkDatabase()); });
+    // An older register gains its search index here: on a large one a window shows how far it is.
+    CheckProgress progress(this);
+    SkipIfFailing([&] { locked = AppContext::isLockedError(ctx_.checkDatabase(progress.callback())); });
     // The system's date settings are left alone: the program formats and reads its own dates.
     ctx_.setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
     // A file another program holds locked keeps the defaults at once rather than after a second

@@ -39,6 +39,10 @@ void Configure(sqlite3* h, bool readOnly) {
         if (!isDelete) Statement(h, QStringLiteral("PRAGMA journal_mode=DELETE")).run();
     }
     Statement(h, QStringLiteral("PRAGMA synchronous=FULL")).run();
+    // 16 MB of page cache instead of SQLite's 2 MB: a long write (an import of thousands of records
+    // with pictures) keeps the index pages it updates in memory instead of spilling and rereading
+    // them while the pictures' pages pass through.
+    Statement(h, QStringLiteral("PRAGMA cache_size=-16384")).run();
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace Schema {
 
 const QString FileName = QStringLiteral("VURN.MDB");
 const QString RecordIdIndex = QStringLiteral("科研成果_行号");
 const QString NameIndex = QStringLiteral("科研成果_成果名称");
+const QString SearchIndex = QStringLiteral("科研成果_检索");
 
 namespace {
 
@@ -83,6 +86,72 @@ QString CreateNameIndex() {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3 COLLATE NOCASE)")
         .arg(Dialect::QuoteName(NameIndex), Dialect::QuoteName(RecordTable),
              Dialect::QuoteName(Catalog::NameColumn));
+}
+
+// The search index's key: 鉴定时间 first (a range of it then reads only its own part of the index),
+// then the other columns but the picture in stored order; columns the file lacks are left out, so
+// that a file whose upgrade could not add one still gets the index. Only the first column orders
+// anything; the rest are there so that SQLite never needs the table to test a condition.
+QString CreateSearchIndex(const QStringList& fileColumns) {
+    static const QString lead = QStringLiteral("鉴定时间");
+    QStringList key;
+    for (const Catalog::ColumnDef& c : Catalog::RecordColumns()) {
+        if (c.type == FieldType::Image || !fileColumns.contains(c.name)) continue;
+        if (c.name == lead)
+            key.prepend(Dialect::QuoteName(c.name));
+        else
+            key << Dialect::QuoteName(c.name);
+    }
+    if (key.isEmpty()) return {};
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
+        .arg(Dialect::QuoteName(SearchIndex), Dialect::QuoteName(RecordTable), key.join(u','));
+}
+
+// Tells progress how far an index build has come, from the virtual machine steps SQLite has taken:
+// building an index over n rows takes roughly stepsPerRow * n of them (reading each row's key
+// columns, sorting, writing). The figure stops short of the total until the build has ended.
+class BuildProgress {
+  public:
+    BuildProgress(sqlite3* h, const Progress& progress, qint64 rows, int keyColumns)
+        : h_(h), progress_(progress), total_(std::max<qint64>(rows, 1)), stepsPerRow_(keyColumns + 8) {
+        if (!progress_) return;
+        progress_(0, total_);
+        sqlite3_progress_handler(h_, kSteps, &BuildProgress::onSteps, this);
+    }
+    ~BuildProgress() {
+        if (!progress_) return;
+        sqlite3_progress_handler(h_, 0, nullptr, nullptr);
+        progress_(total_, total_);
+    }
+    BuildProgress(const BuildProgress&) = delete;
+    BuildProgress& operator=(const BuildProgress&) = delete;
+
+  private:
+    static constexpr int kSteps = 20000;
+    static int onSteps(void* self) {
+        auto* p = static_cast<BuildProgress*>(self);
+        p->steps_ += kSteps;
+        p->progress_(std::min(p->steps_ / p->stepsPerRow_, p->total_ - 1), p->total_);
+        return 0;  // never interrupts the build
+    }
+    sqlite3* h_;
+    const Progress& progress_;
+    qint64 total_;
+    qint64 stepsPerRow_;
+    qint64 steps_ = 0;
+};
+
+// The number of records (counted over the smallest index); 0 when it cannot be read.
+qint64 RecordCount(const std::shared_ptr<Database>& db) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QStringLiteral("SELECT count(*) FROM %1").arg(Dialect::QuoteName(RecordTable)).toUtf8();
+    qint64 n = 0;
+    if (sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
 }
 
 bool HasIndex(const std::shared_ptr<Database>& db, const QString& index) {
@@ -161,6 +230,7 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     changes.run(Catalog::CreateUserTable());
     changes.runNative(CreateRecordIdIndex());
     changes.runNative(CreateNameIndex());
+    changes.runNative(CreateSearchIndex(Catalog::RecordColumnNames()));
     // New files carry the schema version, so that a restore can tell a newer register from ours.
     changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
     AppendUserRow(db);
@@ -168,7 +238,8 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     return db;
 }
 
-std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<EngineError>* openError) {
+std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<EngineError>* openError,
+                                        const Progress& progress) {
     const QString path = DatabasePath(dataDir);
     if (!QFileInfo::exists(path)) return CreateNewDatabase(dataDir);
 
@@ -203,6 +274,18 @@ std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<En
         if (!HasIndex(db, RecordIdIndex)) changes.runNative(CreateRecordIdIndex());
         // Likewise the index that answers the duplicate-name check on save.
         if (!HasIndex(db, NameIndex)) changes.runNative(CreateNameIndex());
+        // And the search index, over the columns the file has now. Should the build fail, SQLite
+        // undoes that statement (on a full disk the whole check): the file stays whole, queries
+        // read the table as before, and the next start tries again.
+        if (!HasIndex(db, SearchIndex)) {
+            cols = ColumnNames(db, RecordTable, &ok);
+            const QString create = CreateSearchIndex(cols);
+            if (ok && !create.isEmpty()) {
+                changes.begin();
+                BuildProgress shown(db->handle(), progress, RecordCount(db), int(cols.size()));
+                changes.runNative(create);
+            }
+        }
     }
 
     for (Catalog::CodeTable t : Catalog::MenuOrder()) {

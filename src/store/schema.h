@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,19 +26,33 @@ extern const QString RecordIdIndex;
 // "成果名称 = '…'" (the duplicate-name check on save) without reading the table.
 extern const QString NameIndex;
 
-// Creates dataDir/VURN.MDB with the seven tables, the row id and name indexes and the first 用户信息 row, running the
-// schema's statement texts through the dialect. Every step that fails is skipped. Returns the new database
-// (null when the file could not be created).
+// The name of the index over 科研成果 that holds every column but the picture, 鉴定时间 first. The
+// records' rows lie scattered between their pictures' overflow pages, so a condition that reads the
+// table itself touches one far-apart page per record; with this index SQLite finds the row ids of
+// any condition on the other columns in a few thousand adjacent pages (and a 鉴定时间 range in a
+// few), while 成果照片 stays in its row where other programs and older versions read it.
+extern const QString SearchIndex;
+
+// Called while the check builds an index over the records: done of about total steps so far (done
+// never reaches total before the build ends). Nothing is called when nothing is built. It is called
+// from inside SQLite and must not throw.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Creates dataDir/VURN.MDB with the seven tables, the row id, name and search indexes and the first 用户信息
+// row, running the schema's statement texts through the dialect. Every step that fails is skipped. Returns
+// the new database (null when the file could not be created).
 std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir);
 
 // Makes sure dataDir/VURN.MDB exists and carries the whole schema: creates a missing file, adds
-// missing tables and columns with the upgrade statements, and the row id and name indexes when
-// they are missing.
+// missing tables and columns with the upgrade statements, and the row id, name and search indexes
+// when they are missing, all in one transaction. Building the search index reads every record (on a
+// large file and a cold disk, seconds): progress, if given, is told how far it has come.
 // Every statement's failure is skipped.
 // Never writes over a file it cannot read. Returns the opened database, or null when it cannot be
 // opened.
 // When the file exists but cannot be opened or read, openError (if given) receives the engine's
 // error, so that a caller can report it without waiting out the busy timeout a second time.
 std::shared_ptr<Database> CheckDatabase(const QString& dataDir,
-                                        std::optional<EngineError>* openError = nullptr);
+                                        std::optional<EngineError>* openError = nullptr,
+                                        const Progress& progress = {});
 }  // namespace Schema

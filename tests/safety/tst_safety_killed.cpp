@@ -20,7 +20,7 @@ void TstSafetyKilled::pathSurvivesKills_data() {
     QTest::addColumn<Crash::Path>("path");
     QTest::addColumn<bool>("windows");
     for (Crash::Path p : Crash::AllPaths()) {
-        const bool windows = p != Crash::Path::SchemaUpgrade;
+        const bool windows = !Crash::IsStartupCheck(p);
         QTest::newRow(qPrintable(Crash::PathName(p))) << p << windows;
     }
 }
@@ -31,11 +31,13 @@ void TstSafetyKilled::pathSurvivesKills() {
     const Crash::Result r = Crash::Run(path, 8, 1234, windows);
     qInfo(
         "%s: %d kills, %d commits reported, integrity errors %d, lost %d, partial records %d, "
-        "half-rewritten %d, incomplete upgrades %d; write %d us, start-up %lld ms",
+        "half-rewritten %d, incomplete upgrades %d, partial indexes %d (whole after %d); write %d us, "
+        "start-up %lld ms",
         qPrintable(Crash::PathName(path)), r.kills, r.committedReported, r.integrityErrors, r.lostCommits,
-        r.partialRecords, r.halfRewritten, r.incompleteUpgrade, r.cycleUs, r.readyMs / std::max(1, r.kills));
+        r.partialRecords, r.halfRewritten, r.incompleteUpgrade, r.partialIndex, r.indexWhole, r.cycleUs,
+        r.readyMs / std::max(1, r.kills));
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
-    if (path != Crash::Path::SchemaUpgrade) QVERIFY(r.committedReported > 0);
+    if (!Crash::IsStartupCheck(path)) QVERIFY(r.committedReported > 0);
 }
 
 // The same harness over a rewrite that deletes and re-adds rows without a transaction must see

@@ -72,6 +72,43 @@ QString IdPlan(const std::shared_ptr<Database>& db, const QString& source) {
     return out.join(u"; ");
 }
 
+// The plan of the statement that collects a record source's row ids, and those ids in rowid order.
+QList<qint64> Ids(const std::shared_ptr<Database>& db, const QString& source) {
+    auto rs = db->OpenRecordset(source);
+    QList<qint64> ids;
+    for (int i = 0; i < rs->RecordCount(); ++i) ids << rs->RowId(i);
+    return ids;
+}
+
+// The key columns of an index, in order.
+QStringList IndexColumns(const std::shared_ptr<Database>& db, const QString& index) {
+    sqlite3_stmt* st = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(db->handle(), "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return out;
+    const QByteArray name = index.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Sixty records with pictures: names in mixed Latin case and some Null, codes, dates from late
+// 1999 to 2000 with gaps, amounts, people and summaries.
+const QString kSearchFixture = QStringLiteral(
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 60) "
+    "INSERT INTO 科研成果(成果名称, 项目分类, 成果分类, 获奖时间, 奖金总额, 鉴定时间, 鉴定单位, 项目人员, "
+    "成果简介, 成果照片) SELECT "
+    "CASE x % 4 WHEN 0 THEN 'Abc注水' || x WHEN 1 THEN 'abc采油' || x WHEN 2 THEN NULL ELSE '注水工艺' || x "
+    "END, "
+    "CASE x % 3 WHEN 0 THEN '国家级' WHEN 1 THEN 'Ab级' ELSE NULL END, "
+    "CASE x % 2 WHEN 0 THEN '科技进步' ELSE '技术发明' END, "
+    "date('2000-01-01', '+' || (x * 5) || ' days'), x * 100.5, "
+    "CASE WHEN x % 5 = 0 THEN NULL ELSE date('1999-11-01', '+' || (x * 7) || ' days') END, "
+    "'研究院' || (x % 3), '张三' || (x % 7), '简介 ' || x, zeroblob(2000 + x) FROM n");
+
 const QStringList kRecordColumns = {
     "成果名称:Text(30)", "项目分类:Text(10)", "成果分类:Text(10)", "奖励等级:Text(10)", "奖励部门:Text(10)",
     "获奖时间:Date",     "起始时间:Date",     "终止时间:Date",     "奖金总额:Single",   "鉴定时间:Date",
@@ -134,7 +171,7 @@ class TestStoreSchema : public QObject {
         QTest::addColumn<QStringList>("rows");     // of `table` after the check
 
         QTest::newRow("科研成果 without photo and summary")
-            << QStringList{"ALTER TABLE 科研成果 DROP COLUMN 成果照片",
+            << QStringList{"DROP INDEX " + Schema::SearchIndex, "ALTER TABLE 科研成果 DROP COLUMN 成果照片",
                            "ALTER TABLE 科研成果 DROP COLUMN 成果简介"}
             << "科研成果" << kRecordColumns
             << QStringList{
@@ -258,9 +295,10 @@ class TestStoreSchema : public QObject {
         const QString check = "SELECT * FROM 科研成果 WHERE 成果名称 = 'Abc成果'";
         const QString viaIndex = "INDEX " + Schema::NameIndex;
         QVERIFY2(IdPlan(Schema::CreateNewDatabase(dir.path()), check).contains(viaIndex), "new file");
-        RawExec(file, {"DROP INDEX " + Schema::NameIndex,
-                       "INSERT INTO 科研成果(rowid, 成果名称) VALUES (1,'abc成果'),(2,'Abc成果 '),(3,'ABC成果'),"
-                       "(4,'Ábc成果'),(5,'Abc成果'),(6,'其它')"});
+        RawExec(file,
+                {"DROP INDEX " + Schema::NameIndex,
+                 "INSERT INTO 科研成果(rowid, 成果名称) VALUES (1,'abc成果'),(2,'Abc成果 '),(3,'ABC成果'),"
+                 "(4,'Ábc成果'),(5,'Abc成果'),(6,'其它')"});
         auto found = [&](const std::shared_ptr<Database>& db) {
             auto rs = db->OpenRecordset(check);
             QList<qint64> ids;
@@ -281,6 +319,81 @@ class TestStoreSchema : public QObject {
         const QByteArray once = FileBytes(file);
         QVERIFY(Schema::CheckDatabase(dir.path()));
         QCOMPARE(FileBytes(file), once);
+    }
+
+    // Conditions of the query window find their row ids in an index rather than the table (whose
+    // rows lie between their pictures' pages), in new files and in older ones after the check, and
+    // find exactly what a scan of the table finds.
+    void conditionsReadTheSearchIndex_data() {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("plan");  // part of SQLite's plan
+        const QString search = "COVERING INDEX " + Schema::SearchIndex;
+        const QString range = search + " (鉴定时间>? AND 鉴定时间<?)";
+        QTest::newRow("包含 and a 鉴定时间 range")
+            << "成果名称 Like  '*注水*' AND 鉴定时间 >=#2000-01-01# AND 鉴定时间 <#2001-01-01# " << range;
+        QTest::newRow("鉴定时间 from") << "鉴定时间 >=#2000-03-01# " << search + " (鉴定时间>?)";
+        QTest::newRow("包含 alone") << "成果名称 Like  '*ABC*' " << QString("COVERING INDEX");
+        QTest::newRow("code equality, Latin case") << "项目分类 = 'ab级' " << search;
+        QTest::newRow("不包含 OR amount") << " Not 项目人员 Like  '*三3*' OR 奖金总额 >1000 " << search;
+        QTest::newRow("other date, code unequal")
+            << "获奖时间 <=#2000-06-30# AND 成果分类 <> '技术发明' " << search;
+        QTest::newRow("date as text pattern") << "鉴定时间 Like  '*2000-0*' " << search;
+        QTest::newRow("鉴定时间 OR 鉴定单位") << "鉴定时间 <#2000-02-01# OR 鉴定单位 = '研究院2' " << search;
+    }
+    void conditionsReadTheSearchIndex() {
+        QFETCH(QString, condition);
+        QFETCH(QString, plan);
+        QTemporaryDir dir;
+        const QString file = Schema::DatabasePath(dir.path());
+        const QString source = "SELECT * FROM 科研成果 WHERE " + condition;
+        QVERIFY(Schema::CreateNewDatabase(dir.path()));
+        RawExec(file, {kSearchFixture});
+        QList<qint64> indexed;
+        {
+            const auto db = Database::OpenDatabase(file);
+            QVERIFY2(IdPlan(db, source).contains(plan), qPrintable(IdPlan(db, source)));
+            indexed = Ids(db, source);
+        }
+        QVERIFY(!indexed.isEmpty());
+        QVERIFY(indexed.size() < 60);
+
+        // An older file: no search index, and the summary column added later.
+        RawExec(file, {"DROP INDEX " + Schema::SearchIndex, "ALTER TABLE 科研成果 DROP COLUMN 成果简介"});
+        {
+            const auto old = Database::OpenDatabase(file);
+            QVERIFY(!IdPlan(old, source).contains(Schema::SearchIndex));
+            QCOMPARE(Ids(old, source), indexed);
+        }
+        const auto db = Schema::CheckDatabase(dir.path());
+        QVERIFY(db);
+        QVERIFY2(IdPlan(db, source).contains(plan), qPrintable(IdPlan(db, source)));
+        QCOMPARE(Ids(db, source), indexed);
+        QCOMPARE(
+            IndexColumns(db, Schema::SearchIndex),
+            QStringList({"鉴定时间", "成果名称", "项目分类", "成果分类", "奖励等级", "奖励部门", "获奖时间",
+                         "起始时间", "终止时间", "奖金总额", "鉴定单位", "项目人员", "成果简介"}));
+    }
+
+    // Building the index on an older file tells its progress: from 0 to the whole, never back.
+    void searchIndexBuildReportsProgress() {
+        QTemporaryDir dir;
+        const QString file = Schema::DatabasePath(dir.path());
+        QVERIFY(Schema::CreateNewDatabase(dir.path()));
+        RawExec(file, {kSearchFixture, kSearchFixture, kSearchFixture, "DROP INDEX " + Schema::SearchIndex});
+        QList<QPair<qint64, qint64>> seen;
+        auto progress = [&](qint64 done, qint64 total) { seen << qMakePair(done, total); };
+        QVERIFY(Schema::CheckDatabase(dir.path(), nullptr, progress));
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.first(), qMakePair(qint64(0), qint64(180)));
+        QCOMPARE(seen.last(), qMakePair(qint64(180), qint64(180)));
+        for (int i = 1; i < seen.size(); ++i) {
+            QVERIFY(seen[i].first >= seen[i - 1].first);
+            QCOMPARE(seen[i].second, qint64(180));
+        }
+        // A complete file builds nothing and tells nothing.
+        seen.clear();
+        QVERIFY(Schema::CheckDatabase(dir.path(), nullptr, progress));
+        QVERIFY(seen.isEmpty());
     }
 
     void unreadableFileIsLeftAlone_data() {

@@ -39,15 +39,23 @@ QString PathName(Path p) {
             return QStringLiteral("code table rewrite WITHOUT transaction");
         case Path::SchemaUpgrade:
             return QStringLiteral("schema upgrade");
+        case Path::SearchIndexBuild:
+            return QStringLiteral("search index build");
     }
     return {};
 }
 
 QList<Path> AllPaths() {
-    return {Path::EditRecord, Path::NewRecord, Path::Photo, Path::CodeRewrite, Path::SchemaUpgrade};
+    return {Path::EditRecord,  Path::NewRecord,     Path::Photo,
+            Path::CodeRewrite, Path::SchemaUpgrade, Path::SearchIndexBuild};
 }
 
+bool IsStartupCheck(Path p) { return p == Path::SchemaUpgrade || p == Path::SearchIndexBuild; }
+
 namespace {
+
+// Records of the file the search index is built on: enough that building it is most of the check.
+constexpr int kIndexRecords = 1500;
 
 void Report(int index, int seq) {
     char line[64];
@@ -101,7 +109,7 @@ void Report(int index, int seq) {
 [[noreturn]] void Child(Path path, const QString& dataDir, int seq) {
     const QString dbPath = Schema::DatabasePath(dataDir);
     try {
-        if (path == Path::SchemaUpgrade) {
+        if (IsStartupCheck(path)) {
             if (::write(1, "R\n", 2) != 2) std::_Exit(3);
             Schema::CheckDatabase(dataDir);
             Report(0, 1);
@@ -127,6 +135,7 @@ void Report(int index, int seq) {
                     WritePaths::RewriteCodes(*db, seq, false);
                     break;
                 case Path::SchemaUpgrade:
+                case Path::SearchIndexBuild:
                     break;
             }
             Report(path == Path::NewRecord ? 0 : seq % WritePaths::BaseRecords, seq);
@@ -204,7 +213,7 @@ void RunChildIfAsked(int argc, char** argv) {
     const bool windows = std::string(argv[3]) == "1";
     const QString dir = QFile::decodeName(argv[4]);
     const int seq = std::atoi(argv[5]);
-    if (windows && path != Path::SchemaUpgrade && path != Path::CodeRewriteNoTxn) {
+    if (windows && !IsStartupCheck(path) && path != Path::CodeRewriteNoTxn) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         WindowChild(path, dir, seq);
@@ -228,12 +237,31 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     std::map<int, int> lastReported;  // index -> highest seq reported committed
     std::vector<int> newReported;     // seqs of new records reported committed
     int nextSeq = WritePaths::BaseRecords + 1;
-    if (path != Path::SchemaUpgrade) WritePaths::MakeBase(dataDir);
+    // The file the search index is built on is made once and copied before each round.
+    QTemporaryDir templateDir;
+    const QString templatePath = Schema::DatabasePath(templateDir.path());
+    auto freshUnindexed = [&] {
+        QFile::remove(dbPath);
+        QFile::copy(templatePath, dbPath);
+    };
+    if (path == Path::SearchIndexBuild)
+        WritePaths::MakeWithoutSearchIndex(templateDir.path(), kIndexRecords);
+    else if (path != Path::SchemaUpgrade)
+        WritePaths::MakeBase(dataDir);
     int maxDelayUs = maxDelayMs * 1000;
     if (path == Path::SchemaUpgrade && maxDelayUs == 0) {
         // The kills fall within the time one upgrade takes (and a little beyond).
         QElapsedTimer t;
         WritePaths::MakeOldSchema(dbPath);
+        t.start();
+        Schema::CheckDatabase(dataDir);
+        res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
+        maxDelayUs = res.cycleUs * 13 / 10 + 1000;
+    }
+    if (path == Path::SearchIndexBuild && maxDelayUs == 0) {
+        // Likewise for the index build (a warm file, as the child finds it).
+        QElapsedTimer t;
+        freshUnindexed();
         t.start();
         Schema::CheckDatabase(dataDir);
         res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
@@ -245,8 +273,9 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     }
 
     for (int k = 0; k < kills; ++k) {
-        if (path == Path::SchemaUpgrade) WritePaths::MakeOldSchema(dbPath);
         QFile::remove(dbPath + QStringLiteral("-journal"));
+        if (path == Path::SchemaUpgrade) WritePaths::MakeOldSchema(dbPath);
+        if (path == Path::SearchIndexBuild) freshUnindexed();
         int fd = -1;
         const pid_t pid = Spawn(path, windows, dataDir, nextSeq, &fd);
         Reported rep;
@@ -389,6 +418,40 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
                             .arg(after.tables.size())
                             .arg(after.records.size())
                             .arg(after.integrity));
+                }
+                break;
+            }
+            case Path::SearchIndexBuild: {
+                const bool reportedDone = !rep.commits.empty();
+                const bool present = fs.recordIndexes.contains(Schema::SearchIndex);
+                if (fs.records.size() != size_t(kIndexRecords)) {
+                    ++res.lostCommits;
+                    problem(QStringLiteral("kill %1: %2 rows after the kill").arg(k).arg(fs.records.size()));
+                }
+                if (present) {
+                    ++res.indexWhole;
+                    if (fs.searchIndexRows != kIndexRecords) {
+                        ++res.partialIndex;
+                        problem(QStringLiteral("kill %1: the index holds %2 of %3 records")
+                                    .arg(k)
+                                    .arg(fs.searchIndexRows)
+                                    .arg(kIndexRecords));
+                    }
+                } else if (reportedDone) {
+                    ++res.lostCommits;
+                    problem(QStringLiteral("kill %1: check reported done but the index is missing").arg(k));
+                }
+                // The next start builds it (again) whole.
+                Schema::CheckDatabase(dataDir);
+                const WritePaths::FileState after = WritePaths::ReadFile(dbPath);
+                if (after.integrity != QLatin1String("ok") || after.records.size() != size_t(kIndexRecords) ||
+                    after.searchIndexRows != kIndexRecords) {
+                    ++res.incompleteUpgrade;
+                    problem(QStringLiteral("kill %1: after the next check: index of %2, %3 rows, %4")
+                                .arg(k)
+                                .arg(after.searchIndexRows)
+                                .arg(after.records.size())
+                                .arg(after.integrity));
                 }
                 break;
             }

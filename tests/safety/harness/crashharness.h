@@ -15,9 +15,12 @@ enum class Path {
     CodeRewrite,       // delete all + add all of a code table, in one transaction
     CodeRewriteNoTxn,  // the same without its transaction: the check must find half-rewritten tables
     SchemaUpgrade,     // the schema check completing an older file
+    SearchIndexBuild,  // the schema check building the search index on a file made without it
 };
 QString PathName(Path p);
 QList<Path> AllPaths();
+// Paths that run the start-up check once (no window, no stream of commits).
+bool IsStartupCheck(Path p);
 
 struct Result {
     int kills = 0;
@@ -27,13 +30,15 @@ struct Result {
     int partialRecords = 0;     // a record whose fields come from different writes, or a damaged photo
     int halfRewritten = 0;      // a code table that is neither the old nor the new generation
     int incompleteUpgrade = 0;  // the schema not complete after the next check, or rows lost
+    int partialIndex = 0;       // the search index present but not holding every record
+    int indexWhole = 0;         // kills after which the search index was already whole
     QStringList problems;       // the first few, for the report
     double seconds = 0;
     qint64 readyMs = 0;  // time the children took to start, in all
     int cycleUs = 0;     // measured duration of one write (or one upgrade), microseconds
     bool ok() const {
         return integrityErrors == 0 && lostCommits == 0 && partialRecords == 0 && halfRewritten == 0 &&
-               incompleteUpgrade == 0;
+               incompleteUpgrade == 0 && partialIndex == 0;
     }
 };
 

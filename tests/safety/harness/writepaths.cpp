@@ -106,6 +106,34 @@ void MakeOldSchema(const QString& dbPath) {
     db.exec("COMMIT");
 }
 
+void MakeWithoutSearchIndex(const QString& dataDir, int records) {
+    const QString dbPath = Schema::DatabasePath(dataDir);
+    QFile::remove(dbPath);
+    if (!Schema::CreateNewDatabase(dataDir))
+        throw EngineError(EngineErr::Generic, QStringLiteral("cannot create the base file"));
+    Db db(dbPath);
+    db.exec("BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        db.h, "INSERT INTO 科研成果(成果名称, 项目人员, 成果简介, 获奖时间, 奖金总额) VALUES(?, ?, ?, ?, ?)",
+        -1, &st, nullptr);
+    for (int s = 1; s <= records; ++s) {
+        const QByteArray name = NameOf(s).toUtf8(), people = PeopleOf(s).toUtf8(),
+                         summary = SummaryOf(s).toUtf8();
+        const QByteArray date = DateOf(s).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, people.constData(), int(people.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, summary.constData(), int(summary.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 5, AmountOf(s));
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    db.exec(("DROP INDEX \"" + Schema::SearchIndex + "\"").toUtf8().constData());
+    db.exec("COMMIT");
+}
+
 void EditRecord(Database& db, int index, int s) {
     auto rs = db.OpenRecordset(QStringLiteral("科研成果"));
     rs->SetAbsolutePosition(index);
@@ -195,6 +223,20 @@ FileState ReadFile(const QString& dbPath, PhotoDecoder decode) {
         while (sqlite3_step(st) == SQLITE_ROW) fs.recordColumns << ColText(st, 0);
     }
     sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(db.h, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='科研成果'",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) fs.recordIndexes << ColText(st, 0);
+    }
+    sqlite3_finalize(st);
+    if (fs.recordIndexes.contains(Schema::SearchIndex)) {
+        // Counted through the index itself: a half-built one would show fewer entries than rows.
+        const QByteArray count =
+            ("SELECT count(*) FROM 科研成果 INDEXED BY \"" + Schema::SearchIndex + "\"").toUtf8();
+        if (sqlite3_prepare_v2(db.h, count.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            fs.searchIndexRows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
 
     const bool hasPhoto = fs.recordColumns.contains(QStringLiteral("成果照片"));
     const bool hasSummary = fs.recordColumns.contains(QStringLiteral("成果简介"));

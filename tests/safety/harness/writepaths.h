@@ -41,6 +41,10 @@ void MakeBase(const QString& dataDir);
 // without 用户姓名. Built with plain SQLite.
 void MakeOldSchema(const QString& dbPath);
 
+// A file of the version before the search index: the whole schema but that index, and records
+// written with s = 1..records (no photos). Built with plain SQLite.
+void MakeWithoutSearchIndex(const QString& dataDir, int records);
+
 // The write paths through the store's own API (what the windows do).
 void EditRecord(Database& db, int index, int s);  // Edit/Update of record index (0-based)
 void NewRecord(Database& db, int s);              // AddNew/Update
@@ -64,6 +68,8 @@ struct FileState {
     QString codeProblem;
     QStringList tables;
     QStringList recordColumns;
+    QStringList recordIndexes;    // names of the indexes over 科研成果
+    qint64 searchIndexRows = -1;  // entries of the search index (-1 when it is missing)
 };
 // Reads a stored photo's sequence number (-1 when the bytes are not such a photo); without one, photos
 // are expected to be PhotoOf(s).
