@@ -1,5 +1,8 @@
 #include "statisticswindow.h"
 
+#include "gridprint.h"
+#include "printout.h"
+
 #include "appcontext.h"
 #include "engine.h"
 #include "openers.h"
@@ -39,6 +42,8 @@ constexpr quint32 kCellFore = 0x00008000;
 constexpr quint32 kFixedBack = 0x00FFC0C0;
 constexpr quint32 kFixedFore = 0x000000FF;
 constexpr quint32 kGridLines = 0x00C0C0C0;
+
+const QString NothingToHandOut = QStringLiteral("没有可输出的统计结果！");
 
 void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Vb::Px(left), Vb::Px(top), Vb::Px(width), Vb::Px(height));
@@ -194,16 +199,21 @@ StatisticsWindow::StatisticsWindow(AppContext& ctx) : ctx_(ctx) {
     chartView->setFrameShape(QFrame::StyledPanel);
     Place(chartView, 5700, 1920, 7680, 6060);
 
+    // Six buttons in a row, centred under the table and the chart.
+    constexpr int kButtonStep = 2040, kFirstButton = (13500 - 5 * kButtonStep - 1455) / 2;
     computeButton = AddButton(this, QStringLiteral("Command1"), QStringLiteral("统  计"),
-                              QStringLiteral("按所选条件重新统计"), 1560, 8130);
+                              QStringLiteral("按所选条件重新统计"), kFirstButton, 8130);
     xlsxButton = AddButton(this, QStringLiteral("Command2"), QStringLiteral("导出表格"),
-                           QStringLiteral("将统计表和图表输出到Excel中"), 3600, 8130);
+                           QStringLiteral("将统计表和图表输出到Excel中"), kFirstButton + kButtonStep, 8130);
     pdfButton = AddButton(this, QStringLiteral("Command3"), QStringLiteral("导出PDF"),
-                          QStringLiteral("将统计表和图表输出为PDF文件"), 5640, 8130);
+                          QStringLiteral("将统计表和图表输出为PDF文件"), kFirstButton + 2 * kButtonStep, 8130);
     pngButton = AddButton(this, QStringLiteral("Command4"), QStringLiteral("保存图片"),
-                          QStringLiteral("将图表保存为PNG图片"), 7680, 8130);
-    returnButton =
-        AddButton(this, QStringLiteral("Command5"), QStringLiteral("返  回"), QString(), 9720, 8130);
+                          QStringLiteral("将图表保存为PNG图片"), kFirstButton + 3 * kButtonStep, 8130);
+    previewButton = AddButton(this, QStringLiteral("PreviewButton"), QStringLiteral("预  览"),
+                              QStringLiteral("在本程序中预览统计表和图表，可打印或输出为PDF文件（Ctrl+P）"),
+                              kFirstButton + 4 * kButtonStep, 8130);
+    returnButton = AddButton(this, QStringLiteral("Command5"), QStringLiteral("返  回"), QString(),
+                             kFirstButton + 5 * kButtonStep, 8130);
 
     // Any change of the grouping, the measure, the range or the scope shows new figures at once.
     auto recompute = [this] {
@@ -226,6 +236,8 @@ StatisticsWindow::StatisticsWindow(AppContext& ctx) : ctx_(ctx) {
     connect(xlsxButton, &QPushButton::clicked, this, [this] { exportXlsx(); });
     connect(pdfButton, &QPushButton::clicked, this, [this] { exportPdf(); });
     connect(pngButton, &QPushButton::clicked, this, [this] { exportPng(); });
+    connect(previewButton, &QPushButton::clicked, this, &StatisticsWindow::printPreview);
+    GridPrint::AddPreviewAction(this, previewButton, [this] { printPreview(); });
     connect(returnButton, &QPushButton::clicked, this, &StatisticsWindow::returnToMain);
 }
 
@@ -409,7 +421,7 @@ void StatisticsWindow::drawChart() {
 QString StatisticsWindow::handOut(const QString& ext,
                                   const std::function<QString(const QString& path)>& write) {
     if (table_.isEmpty()) {
-        MsgBox(QStringLiteral("没有可输出的统计结果！"), MsgIcon::Exclamation, Caption, this);
+        MsgBox(NothingToHandOut, MsgIcon::Exclamation, Caption, this);
         return QString();
     }
     // The temporary folder: Qt gives "" when TMPDIR names a folder that does not exist, which would
@@ -447,6 +459,20 @@ QString StatisticsWindow::exportPdf() {
     return handOut(QStringLiteral("pdf"), [this](const QString& path) {
         return Stats::WritePdf(sheet(), table_, measure(), chartKind(), path);
     });
+}
+
+void StatisticsWindow::printPreview() {
+    if (table_.isEmpty()) {
+        MsgBox(NothingToHandOut, MsgIcon::Exclamation, Caption, this);
+        return;
+    }
+    const Stats::Sheet shown = sheet();
+    const Statistics::Table figures = table_;
+    const Statistics::Measure m = measure();
+    const Stats::ChartKind kind = chartKind();
+    PrintOut::Preview(shown.title, [=](QPagedPaintDevice* device) {
+        return Stats::PaintReport(device, shown, figures, m, kind);
+    }, this);
 }
 
 QString StatisticsWindow::exportPng() {

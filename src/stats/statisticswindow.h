@@ -54,6 +54,7 @@ class StatisticsWindow : public QWidget {
     QPushButton* pdfButton = nullptr;        // Command3 导出PDF
     QPushButton* pngButton = nullptr;        // Command4 保存图片
     QPushButton* returnButton = nullptr;     // Command5 返  回
+    QPushButton* previewButton = nullptr;    // PreviewButton 预  览 (also Ctrl+P)
 
     // The request the controls describe.
     Statistics::Request request() const;
@@ -71,6 +72,8 @@ class StatisticsWindow : public QWidget {
     QString exportXlsx();
     QString exportPdf();
     QString exportPng();
+    // The print preview of what 导出PDF writes, from which it can be printed or saved as a PDF.
+    void printPreview();
     void returnToMain();
 
   protected:

@@ -14,6 +14,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -325,7 +326,7 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
 namespace {
 // Draws the sheet's table from the top of the page, over as many pages as it needs; returns the
 // y where the table ends on its last page.
-double DrawTable(const Sheet& sheet, QPdfWriter& writer, QPainter& p, double top, const QRectF& page) {
+double DrawTable(const Sheet& sheet, QPagedPaintDevice& writer, QPainter& p, double top, const QRectF& page) {
     const QFont body = TextFont(QStringLiteral("宋体"), 10, false, Target::Print);
     const QFont bold = TextFont(QStringLiteral("宋体"), 10, true, Target::Print);
     const QFont head = TextFont(QStringLiteral("黑体"), 10, true, Target::Print);
@@ -378,44 +379,51 @@ double DrawTable(const Sheet& sheet, QPdfWriter& writer, QPainter& p, double top
 }
 }  // namespace
 
+bool PaintReport(QPagedPaintDevice* device, const Sheet& sheet, const Table& t, Measure m, ChartKind kind) {
+    // 96 dots an inch: the chart is laid out in the same units it is drawn in.
+    if (auto* printer = dynamic_cast<QPrinter*>(device))
+        printer->setResolution(96);
+    else if (auto* pdf = dynamic_cast<QPdfWriter*>(device))
+        pdf->setResolution(96);
+    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    QPagedPaintDevice& writer = *device;
+    QPainter p;
+    if (!p.begin(device)) return false;
+    const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+    p.setPen(QPen(Qt::black, 0.8));
+
+    double y = page.top();
+    p.setFont(TextFont(QStringLiteral("黑体"), 16, true, Target::Print));
+    const double titleH = QFontMetricsF(p.font(), &writer).height() * 1.4;
+    p.drawText(QRectF(page.left(), y, page.width(), titleH), Qt::AlignCenter, sheet.title);
+    y += titleH;
+    p.setFont(TextFont(QStringLiteral("宋体"), 10, false, Target::Print));
+    const double infoH = QFontMetricsF(p.font(), &writer).height() * 1.6;
+    p.drawText(QRectF(page.left(), y, page.width(), infoH), Qt::AlignLeft | Qt::AlignVCenter, sheet.infoLine);
+    y += infoH;
+    y = DrawTable(sheet, writer, p, y, page) + 16;
+
+    if (!t.isEmpty()) {
+        // The chart below the table, or on a page of its own when too little room is left.
+        if (page.bottom() - y < page.height() * 0.5) {
+            writer.newPage();
+            y = page.top();
+        }
+        std::unique_ptr<QChart> chart(MakeChart(t, m, kind, Target::Print));
+        RenderChart(chart.get(), &p, QRectF(page.left(), y, page.width(), page.bottom() - y));
+    }
+    return p.end();
+}
+
 QString WritePdf(const Sheet& sheet, const Table& t, Measure m, ChartKind kind, const QString& path) {
     PartFile part(path);
     if (!part.ok()) return WriteFailed(path);
     {
         QPdfWriter writer(part.path());
-        // 96 dots an inch: the chart is laid out in the same units it is drawn in.
-        writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         writer.setTitle(sheet.title);
         writer.setCreator(QStringLiteral("Quelvar"));
-        QPainter p;
-        if (!p.begin(&writer)) return WriteFailed(path);
-        const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-        p.setPen(QPen(Qt::black, 0.8));
-
-        double y = page.top();
-        p.setFont(TextFont(QStringLiteral("黑体"), 16, true, Target::Print));
-        const double titleH = QFontMetricsF(p.font(), &writer).height() * 1.4;
-        p.drawText(QRectF(page.left(), y, page.width(), titleH), Qt::AlignCenter, sheet.title);
-        y += titleH;
-        p.setFont(TextFont(QStringLiteral("宋体"), 10, false, Target::Print));
-        const double infoH = QFontMetricsF(p.font(), &writer).height() * 1.6;
-        p.drawText(QRectF(page.left(), y, page.width(), infoH), Qt::AlignLeft | Qt::AlignVCenter,
-                   sheet.infoLine);
-        y += infoH;
-        y = DrawTable(sheet, writer, p, y, page) + 16;
-
-        if (!t.isEmpty()) {
-            // The chart below the table, or on a page of its own when too little room is left.
-            if (page.bottom() - y < page.height() * 0.5) {
-                writer.newPage();
-                y = page.top();
-            }
-            std::unique_ptr<QChart> chart(MakeChart(t, m, kind, Target::Print));
-            RenderChart(chart.get(), &p, QRectF(page.left(), y, page.width(), page.bottom() - y));
-        }
-        if (!p.end()) return WriteFailed(path);
+        if (!PaintReport(&writer, sheet, t, m, kind)) return WriteFailed(path);
     }
     if (QFileInfo(part.path()).size() == 0) return WriteFailed(path);
     return part.commit() ? QString() : WriteFailed(path);

@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QVariant>
 
+class QPagedPaintDevice;
+
 namespace Stats {
 
 // An amount as the tables show it: two decimals ("15000.00").
@@ -48,6 +50,10 @@ QString WriteCsvFile(const Statistics::Table& t, const QString& path);
 // A workbook: the sheet, and a native chart of it (columns, stacked columns or a pie).
 QString WriteXlsx(const Sheet& sheet, const Statistics::Table& t, Statistics::Measure m, ChartKind kind,
                   const QString& path);
+// Paints the report (A4 landscape): the title, the information line, the table (continued over
+// pages) and the chart, onto a printer, a print preview or a PDF writer. False when painting failed.
+bool PaintReport(QPagedPaintDevice* device, const Sheet& sheet, const Statistics::Table& t,
+                 Statistics::Measure m, ChartKind kind);
 // A PDF (A4 landscape): the title, the information line, the table (continued over pages) and the
 // chart; the text stays text (searchable), with its Chinese fonts embedded.
 QString WritePdf(const Sheet& sheet, const Statistics::Table& t, Statistics::Measure m, ChartKind kind,

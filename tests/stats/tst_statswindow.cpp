@@ -8,6 +8,7 @@
 #include "stats_seed.h"
 #include "statisticswindow.h"
 #include "test_data.h"
+#include "printout.h"
 #include "vb.h"
 
 #include <QAbstractBarSeries>
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPieSeries>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -69,6 +71,7 @@ class TestStatsWindow : public QObject {
     void exportXlsxHasNumbersAndNativeChart();
     void exportPdfIsSearchableWithEmbeddedFonts();
     void exportPngIsTheChart();
+    void previewPaintsTheReport();
     void exportFailures();
 };
 
@@ -263,6 +266,35 @@ void TestStatsWindow::exportPdfIsSearchableWithEmbeddedFonts() {
     QVERIFY(!fonts.join("").trimmed().isEmpty());
     for (const QString& line : fonts)
         if (!line.trimmed().isEmpty()) QVERIFY2(line.contains(" yes "), qPrintable(line));  // embedded
+}
+
+void TestStatsWindow::previewPaintsTheReport() {
+    FakePlatform fake;
+    TestDataDir data;
+    StatsSeed::Seed(data);
+    StatisticsWindow* w = StatisticsWindow::Instance(data.ctx());
+    w->firstItemCombo->setCurrentIndex(int(Statistics::Items().indexOf(Statistics::Item::AwardDepartment)));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QStringList titles;
+    QTemporaryDir out;
+    PrintOut::SetPreviewHook([&](const QString& title, const PrintOut::Painter& paint, QWidget*) {
+        titles << title;
+        // What the preview shows is what a printer would print: here, a printer writing a PDF.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QString("preview%1.pdf").arg(titles.size())));
+        QVERIFY(paint(&printer));
+    });
+    QCOMPARE(w->previewButton->text(), QStringLiteral("预  览"));
+    QTest::mouseClick(w->previewButton, Qt::LeftButton);
+    QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+    PrintOut::SetPreviewHook({});
+    QCOMPARE(titles, QStringList({"科研成果信息统计表", "科研成果信息统计表"}));
+    const QString text = StatsSeed::PdfText(out.filePath("preview1.pdf"));
+    for (const char* s : {"科研成果信息统计表", "管理局", "合计", "225001.50"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    QVERIFY(fake.messages.isEmpty());
 }
 
 void TestStatsWindow::exportPngIsTheChart() {
