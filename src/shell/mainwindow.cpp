@@ -7,6 +7,7 @@
 #include "pictures.h"
 #include "platform.h"
 #include "startup.h"
+#include "uilanguage.h"
 #include "vb.h"
 
 #include <QAction>
@@ -112,6 +113,9 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     BuildPicture();
+    // The pictures above draw no text; from here on texts are measured and drawn, with the fonts
+    // the program may have started loading at start.
+    UiLanguage::WaitForFonts();
     BuildToolbar();
     BuildMenus();
     BuildStatusBar();
