@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 // `quelvar [--data-dir DIR] COMMAND …`: runs without a window, on the offscreen platform, so that
@@ -44,7 +45,11 @@ bool NamesCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (NamesCommand(argc, argv)) return RunCommand(argc, argv);
 
+    // Meanwhile the window and the register are prepared (MainWindow waits before its first text).
+    UiLanguage::StartLoadingFonts();
+
     QApplication app(argc, argv);
+    UiLanguage::ApplicationCreated();
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));
@@ -60,8 +65,19 @@ int main(int argc, char** argv) {
     RegisterAllOpeners(ctx);
     // Creating the main window runs the start-up sequence on the context.
     MainWindow* main = MainWindow::Instance(ctx);
+    // A copy of the register into 备份 when it changed since the last one, in the background. It
+    // waits for the first picture of the window: reading a large register competes with start-up.
+    Startup::AfterFirstPaint(main, [&ctx] { Backup::StartAutomaticCopies(ctx); });
+    // Start-up timing: with QUELVAR_EXIT_AFTER_FIRST_PAINT=1 in the environment the program ends as
+    // soon as the main window has painted once, so that a benchmark can time exec to the first
+    // paint as the life of a fresh process. It ends with _exit: tearing the windows down is no part
+    // of start-up. Read here only; without it nothing changes. Watched last, it runs before the
+    // other tasks that wait for the first paint.
+    if (qEnvironmentVariableIntValue("QUELVAR_EXIT_AFTER_FIRST_PAINT") == 1)
+        Startup::AfterFirstPaint(main, [] {
+            std::fflush(nullptr);
+            ::_exit(0);
+        });
     main->showMaximized();
-    // A copy of the register into 备份 when it changed since the last one, in the background.
-    Backup::StartAutomaticCopies(ctx);
     return app.exec();
 }

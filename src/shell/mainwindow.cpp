@@ -8,6 +8,7 @@
 #include "pictures.h"
 #include "platform.h"
 #include "startup.h"
+#include "uilanguage.h"
 #include "vb.h"
 
 #include <QAction>
@@ -113,6 +114,9 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     client_ = new QWidget(this);
     setCentralWidget(client_);
     BuildPicture();
+    // The pictures above draw no text; from here on texts are measured and drawn, with the fonts
+    // the program may have started loading at start.
+    UiLanguage::WaitForFonts();
     BuildToolbar();
     BuildMenus();
     BuildStatusBar();
@@ -137,7 +141,9 @@ void MainWindow::BuildPicture() {
     Image1 = MakeLabel(client_, "Image1");
     Image1->setScaledContents(true);
     Image1->setGeometry(Vb::Px(0), Vb::Px(360), Vb::Px(11985), Vb::Px(8730));
-    Image1->setPixmap(Pictures::Background(Image1->size()));
+    background_ = Pictures::Background(Image1->size());
+    Image1->setPixmap(background_);
+    StartScalingBackground();
 
     Label1 = MakeLabel(client_, "Label1");
     Label1->setAlignment(Qt::AlignCenter);
@@ -158,6 +164,34 @@ void MainWindow::BuildPicture() {
     Image2->setGeometry(Vb::Px(9600), Vb::Px(6060), Vb::Px(1770), Vb::Px(1800));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
+    Image1->installEventFilter(this);
+}
+
+void MainWindow::StartScalingBackground() {
+    // Image1 stretches its picture to its size, and the layout scaling makes that size the design
+    // size times the screen width / 800 (a picture of several million pixels on a wide screen).
+    // Stretched on the first paint, it would hold the window back; the same stretching (the very
+    // call QLabel makes) starts here on a second thread, and Image1 gets the result when it has
+    // that size: QLabel does not stretch a picture of its own size again, so the pixels are the
+    // same. At any other size, or another device pixel ratio, Image1 stretches the design picture
+    // itself as before.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->devicePixelRatio() != 1.0) return;
+    const double f = platform().ScreenWidth() / 800.0;
+    const QSize target(qRound(Image1->width() * f), qRound(Image1->height() * f));
+    if (target.isEmpty() || target == Image1->size()) return;
+    scaledBackgroundSize_ = target;
+    scalingBackground_ = std::async(std::launch::async, [image = background_.toImage(), target] {
+        return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+}
+
+void MainWindow::ShowBackgroundAtSize() {
+    const bool ahead = (scalingBackground_.valid() || !scaledBackground_.isNull()) &&
+                       Image1->size() == scaledBackgroundSize_ && Image1->devicePixelRatio() == 1.0;
+    if (ahead && scalingBackground_.valid()) scaledBackground_ = QPixmap::fromImage(scalingBackground_.get());
+    const QPixmap& wanted = ahead ? scaledBackground_ : background_;
+    if (Image1->pixmap().cacheKey() != wanted.cacheKey()) Image1->setPixmap(wanted);
 }
 
 void MainWindow::BuildToolbar() {
@@ -380,6 +414,7 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Image1 && e->type() == QEvent::Resize) ShowBackgroundAtSize();
     if (watched == Image2 && e->type() == QEvent::MouseButtonPress) {
         emblemPressed(static_cast<QMouseEvent*>(e)->buttons());
         return true;

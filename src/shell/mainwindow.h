@@ -3,9 +3,12 @@
 // is given; its commands open the other windows through the opener registry.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
+#include <future>
 
 class AppContext;
 class QAction;
@@ -95,8 +98,16 @@ class MainWindow : public QMainWindow {
     void BuildPicture();
     void SetPanelWidths();
     void FitLabel1();
+    void StartScalingBackground();
+    void ShowBackgroundAtSize();
 
     QWidget* client_ = nullptr;
+    // Image1's picture at its design size, and the same stretched ahead to the size the layout
+    // scaling gives Image1 (see StartScalingBackground).
+    QPixmap background_;
+    QSize scaledBackgroundSize_;
+    std::future<QImage> scalingBackground_;
+    QPixmap scaledBackground_;
     QList<QAction*> toolbarActions_;
     AppContext& ctx_;
     static QPointer<MainWindow> instance_;

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
@@ -229,7 +230,8 @@ QPixmap Background(const QSize& size) {
     return pm;
 }
 
-QPixmap Emblem(int size) {
+namespace {
+QPixmap DrawEmblem(int size) {
     return Draw(size, [](QPainter& p) {
         QRadialGradient g(QPointF(12, 11), 20);
         g.setColorAt(0, QColor(255, 230, 120));
@@ -250,6 +252,20 @@ QPixmap Emblem(int size) {
         p.setBrush(QColor(160, 20, 20));
         p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
     });
+}
+}  // namespace
+
+QPixmap Emblem(int size) {
+    // The same emblem is asked for several times at start (the application's icon, the main
+    // window's own icon, the picture at its lower right): drawn once per size. The cache is Qt's,
+    // so it goes with the application.
+    const QString key = QStringLiteral("Pictures::Emblem/%1").arg(size);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = DrawEmblem(size);
+        QPixmapCache::insert(key, pm);
+    }
+    return pm;
 }
 
 QIcon AppIcon() {

@@ -3,9 +3,12 @@
 #include "schema.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
 
 namespace Startup {
 namespace {
@@ -15,12 +18,45 @@ QString Clean(const QString& path) {
     return p;
 }
 
+// Watches a window for its first paint event; the task runs from a zero timer after it, so after
+// the whole paint and its flush to the screen, not in the middle of it.
+class FirstPaintWatch : public QObject {
+  public:
+    FirstPaintWatch(QWidget* window, std::function<void()> task, int latestMs)
+        : QObject(window), task_(std::move(task)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { fire(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::Paint) {
+            // Queued behind the paint: the timer fires once the event that paints has returned.
+            QTimer::singleShot(0, this, [this] { fire(); });
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+  private:
+    void fire() {
+        if (!task_) return;
+        const std::function<void()> task = std::move(task_);
+        task_ = nullptr;
+        deleteLater();
+        task();
+    }
+    std::function<void()> task_;
+};
+
 // Creates dir when missing; true when it then exists as a folder we can write to.
 bool Usable(const QString& dir) {
     if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) return false;
     return QFileInfo(dir).isDir() && IsWritableDir(dir);
 }
 }  // namespace
+
+void AfterFirstPaint(QWidget* window, std::function<void()> task, int latestMs) {
+    if (window && task) new FirstPaintWatch(window, std::move(task), latestMs);
+}
 
 bool IsWritableDir(const QString& dir) {
     // Try it: permission bits do not tell the whole story (read-only mounts, ACLs).

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 namespace Startup {
 // The data folder for a run: "--data-dir DIR" (or "--data-dir=DIR") makes DIR itself the data
 // folder. An installed program (see IsInstalled) uses the user's data location, unless a register
@@ -24,4 +28,10 @@ QString UserDataDir();
 
 // True when files can be created in dir (which must exist).
 bool IsWritableDir(const QString& dir);
+
+// Runs task once from the event loop, as soon as window has painted for the first time (its
+// picture is then on the screen), or after latestMs when it has not painted by then (a window
+// that is not exposed gets no paint). Work the first picture does not need waits with this, so
+// that the window shows sooner. Nothing runs when window is destroyed before.
+void AfterFirstPaint(QWidget* window, std::function<void()> task, int latestMs = 3000);
 }  // namespace Startup

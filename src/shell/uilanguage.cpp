@@ -8,11 +8,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+
+#include <dlfcn.h>
+#include <future>
+#include <thread>
 
 namespace UiLanguage {
 
@@ -67,6 +72,61 @@ class ChineseFileList : public QIdentityProxyModel {
 }  // namespace
 
 void AdaptFileDialog(QFileDialog& dialog) { dialog.setProxyModel(new ChineseFileList(&dialog)); }
+
+namespace {
+// The loading thread; joined at the latest when the program ends.
+struct FontLoader {
+    std::thread thread;
+    std::promise<void> applicationCreated;
+    ~FontLoader() {
+        if (!thread.joinable()) return;
+        try {
+            applicationCreated.set_value();
+        } catch (const std::future_error&) {
+            // already set
+        }
+        thread.join();
+    }
+};
+FontLoader& Loader() {
+    static FontLoader loader;
+    return loader;
+}
+}  // namespace
+
+void StartLoadingFonts() {
+    FontLoader& loader = Loader();
+    if (loader.thread.joinable()) return;
+    // fontconfig is loaded with Qt's GUI library where Qt uses it; found by name, so that the
+    // program does not depend on it where it is absent. FcInit is thread-safe and idempotent: Qt's
+    // own call later finds the configuration in place.
+    using FcInitFunction = int (*)();
+    const auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!fcInit) return;
+    loader.thread = std::thread([fcInit, created = loader.applicationCreated.get_future()] {
+        fcInit();
+        created.wait();
+        // Qt's font database is shared by all threads and guarded by its own lock.
+        if (QCoreApplication::instance()) QFontDatabase::families();
+    });
+}
+
+void ApplicationCreated() {
+    FontLoader& loader = Loader();
+    if (!loader.thread.joinable()) return;
+    try {
+        loader.applicationCreated.set_value();
+    } catch (const std::future_error&) {
+        // already told
+    }
+}
+
+void WaitForFonts() {
+    FontLoader& loader = Loader();
+    if (!loader.thread.joinable()) return;
+    ApplicationCreated();
+    loader.thread.join();
+}
 
 void SetUp() {
     InstallQtTranslations();

@@ -24,6 +24,16 @@ void SetApplicationFont();
 // desktop's language and is left alone.
 void AdaptFileDialog(QFileDialog& dialog);
 
+// Loading the fonts' configuration, the largest single cost of a first window, on a second thread
+// while start-up goes on: fontconfig's configuration files and caches at once, Qt's font database
+// as soon as the application object exists. Call StartLoadingFonts before the application object is
+// made, ApplicationCreated right after, and WaitForFonts before the first text is measured or drawn
+// (a second, concurrent load would only repeat the work). Each does nothing when nothing was
+// started; nothing is started where Qt does not use fontconfig.
+void StartLoadingFonts();
+void ApplicationCreated();
+void WaitForFonts();
+
 // Everything a window program needs before its first window: the translations, the default font
 // and the substitutions for the designed face names (Vb::RegisterFontSubstitutions).
 void SetUp();

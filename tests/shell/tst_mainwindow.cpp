@@ -7,6 +7,7 @@
 #include "layout.h"
 #include "mainwindow.h"
 #include "openers.h"
+#include "pictures.h"
 #include "shell_test_util.h"
 #include "test_data.h"
 #include "userinfodialog.h"
@@ -49,6 +50,8 @@ class TestMainWindow : public QObject {
 
     void scaling_data();
     void scaling();
+    void backgroundStretched_data();
+    void backgroundStretched();
     void layoutTagsAndLines();
 
   private:
@@ -476,6 +479,41 @@ void TestMainWindow::scaling() {
     }
     // The tags keep the design numbers.
     QCOMPARE(w->Image2->property("Tag").toString(), QStringLiteral("640 404 118 120 "));
+}
+
+void TestMainWindow::backgroundStretched_data() {
+    QTest::addColumn<int>("screen");
+    QTest::newRow("800, design size") << 800;
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1920") << 1920;
+}
+
+void TestMainWindow::backgroundStretched() {
+    // Image1 shows the design picture stretched to its size, pixel for pixel as a label stretching
+    // that picture itself, at the size the layout gives it and at any other.
+    QFETCH(int, screen);
+    FakePlatform fake;
+    fake.screenWidth = screen;
+    TestDataDir td;
+    MainWindow* w = MainWindow::Instance(td.ctx());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QLabel reference;
+    reference.setScaledContents(true);
+    reference.setPixmap(Pictures::Background(QSize(799, 582)));
+    auto same = [&] {
+        reference.resize(w->Image1->size());
+        return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) ==
+               reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
+    QVERIFY(same());
+    w->Image1->resize(640, 480);
+    QVERIFY(same());
+    w->resize(w->width() + 10, w->height());  // the layout scaling restores its size
+    QCoreApplication::processEvents();
+    QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
+    QVERIFY(same());
 }
 
 void TestMainWindow::layoutTagsAndLines() {

@@ -1,0 +1,137 @@
+// What start-up leaves for later or does beside the main thread: tasks that wait for a window's
+// first paint, the fonts loaded on a second thread (this test starts that loading before its
+// application object exists, as the program does), and pictures drawn once however often asked for.
+#include "pictures.h"
+#include "startup.h"
+#include "uilanguage.h"
+#include "vb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// A window that counts its paint events, so that a task can note how many it saw before it ran.
+class CountingWindow : public QWidget {
+  public:
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::white);
+    }
+};
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+  private slots:
+    void afterFirstPaint_data();
+    void afterFirstPaint();
+    void fontsLoadedBesideStartUp_data();
+    void fontsLoadedBesideStartUp();
+    void emblemDrawnOncePerSize();
+};
+
+void TestStartup::afterFirstPaint_data() {
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("destroyFirst");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("afterAPaint");
+    QTest::newRow("shown: once, after its first paint") << true << false << 1 << true;
+    QTest::newRow("never painted: once, at the latest time") << false << false << 1 << false;
+    QTest::newRow("destroyed before: never") << false << true << 0 << false;
+}
+
+void TestStartup::afterFirstPaint() {
+    QFETCH(bool, show);
+    QFETCH(bool, destroyFirst);
+    QFETCH(int, runs);
+    QFETCH(bool, afterAPaint);
+    constexpr int kLatestMs = 1000;
+    auto window = std::make_unique<CountingWindow>();
+    window->resize(200, 100);
+    int ran = 0, paintsSeenWhenRun = -1;
+    CountingWindow* w = window.get();
+    Startup::AfterFirstPaint(
+        w,
+        [&ran, &paintsSeenWhenRun, w] {
+            ++ran;
+            paintsSeenWhenRun = w->paints;
+        },
+        kLatestMs);
+    QCOMPARE(ran, 0);  // never at once
+    if (show) window->show();
+    if (destroyFirst) window.reset();
+    if (show) {
+        QTRY_COMPARE_WITH_TIMEOUT(ran, 1, kLatestMs - 200);  // before the latest time
+        // More paints do not run it again.
+        window->update();
+        QTest::qWait(50);
+    }
+    QTest::qWait(kLatestMs + 100);
+    QCOMPARE(ran, runs);
+    if (runs) QCOMPARE(paintsSeenWhenRun > 0, afterAPaint);
+}
+
+void TestStartup::fontsLoadedBesideStartUp_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("face");  // the installed face it must resolve to, as without the thread
+    QTest::newRow("default font") << QString() << "Noto Sans CJK SC";
+    QTest::newRow("宋体") << "宋体"
+                          << "Noto Serif CJK SC";
+    QTest::newRow("楷体_GB2312") << "楷体_GB2312"
+                                 << "AR PL UKai CN";
+}
+
+void TestStartup::fontsLoadedBesideStartUp() {
+    QFETCH(QString, name);
+    QFETCH(QString, face);
+    // main() started the loading before the application object and set up the language after it.
+    QElapsedTimer t;
+    t.start();
+    UiLanguage::WaitForFonts();
+    UiLanguage::WaitForFonts();  // a second wait returns at once
+    QVERIFY(t.elapsed() < 10000);
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC")));
+    const QFont font = name.isEmpty() ? QApplication::font() : Vb::Font(name, 12);
+    QCOMPARE(QFontInfo(font).family(), face);
+    QLabel label(QStringLiteral("科研成果"));
+    label.setFont(font);
+    QVERIFY(label.sizeHint().width() > 0);
+}
+
+void TestStartup::emblemDrawnOncePerSize() {
+    // The application's icon, the main window's icon and its picture ask for the same emblem; each
+    // size is drawn once and each answer has its own size.
+    const QIcon icon = Pictures::AppIcon();
+    for (int s : {16, 24, 32, 48, 64, 128}) {
+        const QPixmap p = Pictures::Emblem(s);
+        QCOMPARE(p.size(), QSize(s, s));
+        QCOMPARE(Pictures::Emblem(s).cacheKey(), p.cacheKey());
+        QCOMPARE(icon.pixmap(QSize(s, s)).toImage().convertToFormat(QImage::Format_ARGB32),
+                 p.toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    // A size not asked for before is drawn for itself.
+    QCOMPARE(Pictures::Emblem(144).size(), QSize(144, 144));
+    QVERIFY(Pictures::Emblem(144).cacheKey() != Pictures::Emblem(128).cacheKey());
+}
+
+int main(int argc, char** argv) {
+    // As the program starts: the loading begins before the application object exists.
+    UiLanguage::StartLoadingFonts();
+    QApplication app(argc, argv);
+    UiLanguage::ApplicationCreated();
+    UiLanguage::SetUp();
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
