@@ -8,6 +8,7 @@
 #include "listing_common.h"
 #include "gridcontrol.h"
 #include "platform.h"
+#include "tempfilewatch.h"
 #include "useraction.h"
 
 #include <QApplication>
@@ -326,6 +327,7 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());
+    TempFileWatch watch;  // outlives the workbook, which may be closed on a way out
     Book book;
     book.wb = workbook_new_opt(partName.constData(), &options);
     if (!book.wb) return fail(writeFailedText(folder));
@@ -479,9 +481,11 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     if (worksheet_repeat_rows(ws, 0, 3) != LXW_NO_ERROR) return fail(writeFailedText(folder));
 
     if (book.close() != LXW_NO_ERROR) return fail(writeFailedText(folder));
-    // The library streams the rows through a temporary file and does not notice when writing it
-    // fails (a full disk): the sheet would then be cut off mid-XML. Only a complete sheet is kept.
-    if (!SheetIsComplete(partPath)) return fail(writeFailedText(folder));
+    // The library does not notice when writing its temporary files fails (a full disk): a part
+    // would then go into the package cut short. The watch saw every write; without it, the sheet
+    // is read back to its end instead.
+    if (watch.failed() || (watch.files() == 0 && !SheetIsComplete(partPath)))
+        return fail(writeFailedText(folder));
 
     // Into place under a name that no file has yet.
     for (int k = 1; k < 1000; ++k) {
