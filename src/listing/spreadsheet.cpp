@@ -195,8 +195,14 @@ class RecordTexts {
             for (int i = 1; i <= rows && inOrder_; ++i) inOrder_ = (*map_)[size_t(i)] == i - 1;
         }
         if (!map_ || inOrder_) return;
-        for (int first = 0; first < count_; first += kBatch)
+        for (int first = 0; first < count_; first += kBatch) {
             rs_->AppendRowTextsUtf8(first, kBatch, skip_, &texts_);
+            if (first == 0 && count_ > texts_.rows()) {  // room for the rest, estimated from the first batch
+                const int rest = count_ - texts_.rows();
+                const double perRow = double(texts_.byteCount()) / std::max(texts_.rows(), 1);
+                texts_.reserve(rest, rs_->FieldCount(), size_t(perRow * rest * 1.1));
+            }
+        }
     }
 
     // Grid row i's (1..n) text of field f.

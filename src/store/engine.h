@@ -49,6 +49,15 @@ class RowTextsUtf8 {
         const quint32* at = starts_.data() + rowAt_[size_t(k)] + f;
         return std::string_view(bytes_.data() + at[0], at[1] - at[0] - 1);
     }
+    // Makes room for `rows` more rows of `fields` fields holding `bytes` more bytes of text, so that
+    // a large read does not grow its buffers step by step (each step copies, and briefly holds
+    // both copies).
+    void reserve(int rows, int fields, size_t bytes) {
+        rowAt_.reserve(rowAt_.size() + size_t(rows));
+        starts_.reserve(starts_.size() + size_t(rows) * size_t(fields + 1));
+        bytes_.reserve(bytes_.size() + bytes);
+    }
+    size_t byteCount() const { return bytes_.size(); }
     // Forgets the rows, keeping the memory for the next ones.
     void clear() {
         bytes_.clear();
