@@ -1,12 +1,17 @@
 // The listing windows on a large table: opening 信息显示 until its first screen is painted, one
-// sort of the whole sortable table, and the spreadsheet report (time and peak memory).
+// sort of the whole sortable table, and the spreadsheet report (time and peak memory) beside its
+// floor: plain SQLite reading the same rows and libxlsxwriter writing the same cells.
 //
-//   bench_listing [--records N] [--dir DATADIR] [--share S] [--only sortquery] [--where CLAUSE]
+//   bench_listing [--records N] [--dir DATADIR] [--share S] [--only sortquery|export] [--where CLAUSE]
+//                 [--keep FOLDER]
 // --only sortquery measures just the sortable table over a query's result (open, two sorts) beside
 // the plain SQLite floor of reading the same rows; --where gives the query's clause.
+// --only export measures just the report from the summary table and its floor.
+// --keep copies the reports into FOLDER (summary.xlsx, sorted.xlsx) before they are removed.
 // Without --dir a temporary folder is filled (and removed afterwards). With --dir, a folder that
 // already holds VURN.MDB is used as it is. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "appcontext.h"
+#include "catalog.h"
 #include "sortabletablewindow.h"
 #include "measure.h"
 #include "summarytablewindow.h"
@@ -23,9 +28,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -122,8 +131,10 @@ struct ExportFigures {
     qint64 bytes = 0;
 };
 
+QString KeepFolder;  // --keep: where the reports are copied
+
 template <class Form>
-ExportFigures Export(Form* f, QuietPlatform& quiet) {
+ExportFigures Export(Form* f, QuietPlatform& quiet, const QString& keepAs) {
     ExportFigures x;
     QApplication::processEvents();
     x.rssBeforeMb = CurrentMb();
@@ -134,7 +145,138 @@ ExportFigures Export(Form* f, QuietPlatform& quiet) {
     x.time = {t.ms(), t.cpuMs()};
     x.peakMb = PeakMb();
     x.bytes = QFileInfo(quiet.opened).size();
+    if (!KeepFolder.isEmpty()) {
+        QFile::remove(QDir(KeepFolder).filePath(keepAs));
+        QFile::copy(quiet.opened, QDir(KeepFolder).filePath(keepAs));
+    }
     QFile::remove(quiet.opened);
+    return x;
+}
+
+// The floor of the report: a minimal program that reads the shown columns of every record with
+// plain SQLite, in stored order, and streams the same cells through libxlsxwriter in constant
+// memory mode: the title, information and header rows, the row number as text, texts as strings,
+// amounts as numbers and dates as dates with the same formats, the bordered and centred block, the
+// same page setup. It skips the memo column (the report leaves it empty) and the photo, fits no
+// column widths, removes no control characters and does not check the finished file.
+ExportFigures FloorExport(const QString& dbPath, const QString& folder) {
+    ExportFigures x;
+    QApplication::processEvents();
+    x.rssBeforeMb = CurrentMb();
+    ResetPeak();
+    Timer t;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QList<Catalog::ColumnDef>& columns = Catalog::RecordColumns();
+    QByteArray sql = "SELECT ";
+    std::vector<int> sheetCol;  // sheet column of each selected field
+    std::vector<FieldType> kind;
+    for (int f = 0; f < columns.size(); ++f) {
+        const Catalog::ColumnDef& c = columns[f];
+        if (c.type == FieldType::Image || c.name == Catalog::MemoColumn) continue;
+        if (!sheetCol.empty()) sql += ',';
+        sql += '"' + c.name.toUtf8() + '"';
+        sheetCol.push_back(f + 1);
+        kind.push_back(c.type);
+    }
+    sql += " FROM \"" + Catalog::RecordTable.toUtf8() + "\" ORDER BY rowid";
+    const QString path = QDir(folder).filePath(QStringLiteral("floor.xlsx"));
+    const QByteArray name = QFile::encodeName(path), tmp = QFile::encodeName(folder);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    lxw_workbook* wb = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    auto format = [&](bool heiti, double size, bool bold, bool block) {
+        lxw_format* f = workbook_add_format(wb);
+        if (heiti) format_set_font_name(f, "黑体");
+        format_set_font_size(f, size);
+        if (bold) format_set_bold(f);
+        if (block) {
+            format_set_border(f, LXW_BORDER_THIN);
+            format_set_align(f, LXW_ALIGN_CENTER);
+        }
+        return f;
+    };
+    lxw_format* plain = format(false, 8, false, false);
+    lxw_format* title = format(true, 24, false, false);
+    lxw_format* header = format(true, 8, true, true);
+    lxw_format* cell = format(false, 8, false, true);
+    lxw_format* date = format(false, 8, false, true);
+    format_set_num_format(date, "yyyy-mm-dd");
+    std::map<int, lxw_format*> numbers;
+    worksheet_set_paper(ws, 9);
+    worksheet_set_landscape(ws);
+    worksheet_fit_to_pages(ws, 1, 0);
+    worksheet_set_footer(ws, "&C第 &P 页 共 &N 页");
+    const QByteArray titleText = Spreadsheet::ReportTitle(Ctx().appTitle()).toUtf8();
+    const QByteArray info =
+        Spreadsheet::InfoLine(Ctx().unitName(), QDate::currentDate(), Ctx().userName()).toUtf8();
+    worksheet_write_string(ws, 1, 2, titleText.constData(), title);
+    worksheet_write_string(ws, 2, 1, info.constData(), plain);
+    // The header row: every field's name, the memo's cell left empty; the bordered block ends
+    // before the last field.
+    lxw_format* headerPlain = format(true, 8, true, false);
+    worksheet_write_string(ws, 3, 0, "序号", header);
+    for (int f = 0; f < columns.size(); ++f) {
+        lxw_format* hf = f + 1 <= columns.size() - 2 ? header : headerPlain;
+        if (columns[f].name == Catalog::MemoColumn)
+            worksheet_write_blank(ws, 3, lxw_col_t(f + 1), hf);
+        else
+            worksheet_write_string(ws, 3, lxw_col_t(f + 1), columns[f].name.toUtf8().constData(), hf);
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    lxw_row_t row = 4;
+    char buf[64];
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::snprintf(buf, sizeof buf, "%u", unsigned(row - 3));
+        worksheet_write_string(ws, row, 0, buf, cell);
+        for (size_t k = 0; k < sheetCol.size(); ++k) {
+            const int i = int(k);
+            const lxw_col_t c = lxw_col_t(sheetCol[k]);
+            const int type = sqlite3_column_type(st, i);
+            if (type == SQLITE_NULL) {
+                worksheet_write_blank(ws, row, c, cell);
+            } else if (kind[k] == FieldType::Date) {
+                const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                lxw_datetime dt{std::atoi(d), std::atoi(d + 5), std::atoi(d + 8), 0, 0, 0};
+                worksheet_write_datetime(ws, row, c, &dt, date);
+            } else if (kind[k] == FieldType::Single) {
+                const double v = sqlite3_column_double(st, i);
+                std::snprintf(buf, sizeof buf, "%.7g", v);
+                const char* point = std::strchr(buf, '.');
+                const int decimals = point ? int(std::strlen(point + 1)) : 0;
+                lxw_format*& f = numbers[decimals];
+                if (!f) {
+                    f = format(false, 8, false, true);
+                    format_set_num_format(f, decimals ? ("0." + QByteArray(decimals, '0')).constData() : "0");
+                }
+                worksheet_write_number(ws, row, c, v, f);
+            } else {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                if (*text)
+                    worksheet_write_string(ws, row, c, text, cell);
+                else
+                    worksheet_write_blank(ws, row, c, cell);
+            }
+        }
+        ++row;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (int c = 0; c <= int(sheetCol.size()) + 2; ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 10, plain);
+    worksheet_repeat_rows(ws, 0, 3);
+    const lxw_error err = workbook_close(wb);
+    x.time = {t.ms(), t.cpuMs()};
+    x.peakMb = PeakMb();
+    x.bytes = err == LXW_NO_ERROR ? QFileInfo(path).size() : -1;
+    if (!KeepFolder.isEmpty()) {
+        QFile::remove(QDir(KeepFolder).filePath(QStringLiteral("floor.xlsx")));
+        QFile::copy(path, QDir(KeepFolder).filePath(QStringLiteral("floor.xlsx")));
+    }
+    QFile::remove(path);
     return x;
 }
 
@@ -185,6 +327,40 @@ void PrintExport(const char* what, const ExportFigures& x) {
         what, x.time.ms, x.time.cpuMs, x.peakMb, x.rssBeforeMb, x.bytes / 1048576.0);
 }
 
+// Reads every shown column of every record once with plain SQLite (the photo's bytes stay on disk).
+void PlainTableRead(const QString& dbPath, int* rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = "SELECT * FROM \"" + Catalog::RecordTable.toUtf8() + "\" ORDER BY rowid";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    int n = 0;
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT) (void)sqlite3_column_text(st, c);
+        ++n;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    *rows = n;
+}
+
+// The report from the summary table, then its floor in the same state of the file cache, and how
+// far apart they are. A plain read of the table first, so that neither pays for a cold cache.
+void ExportBesideFloor(const QString& dbPath, const QString& folder, QuietPlatform& quiet) {
+    int warm = 0;
+    PlainTableRead(dbPath, &warm);
+    const ExportFigures report =
+        Export(SummaryTableWindow::Instance(Ctx()), quiet, QStringLiteral("summary.xlsx"));
+    PrintExport("export from SummaryTableWindow:", report);
+    const ExportFigures floor = FloorExport(dbPath, folder);
+    PrintExport("floor: SQLite + libxlsxwriter:", floor);
+    std::printf("export / floor: wall %.2f, CPU %.2f, peak growth %.1f / %.1f MB  [<= 1.2]\n",
+                report.time.ms / floor.time.ms, report.time.cpuMs / floor.time.cpuMs,
+                report.peakMb - report.rssBeforeMb, floor.peakMb - floor.rssBeforeMb);
+}
+
 }  // namespace
 
 // The floor of the sortable table over a query: plain SQLite collecting the matching rows and
@@ -231,9 +407,10 @@ void SortOverQuery(const QString& where, const QString& path) {
     Ctx().setQueryWhere(QString());
     int plain = 0;
     const double floor = PlainQueryRowsMs(path, &plain);
-    std::printf("FrmSort over a query (%d rows): open %8.1f ms (CPU %8.1f ms), sort %8.1f ms (CPU %8.1f ms) | "
-                "floor: plain SQL rows %8.1f ms (%d)  [< 50 ms]\n",
-                rows, openMs, openCpu, sortMs, sortCpu, floor, plain);
+    std::printf(
+        "FrmSort over a query (%d rows): open %8.1f ms (CPU %8.1f ms), sort %8.1f ms (CPU %8.1f ms) | "
+        "floor: plain SQL rows %8.1f ms (%d)  [< 50 ms]\n",
+        rows, openMs, openCpu, sortMs, sortCpu, floor, plain);
 }
 
 int main(int argc, char** argv) {
@@ -243,7 +420,8 @@ int main(int argc, char** argv) {
     int records = 100000;
     double share = 1.0;
     QString dir, only;
-    QString where = QStringLiteral(" 成果名称 Like '*注水*' And 鉴定时间 >= #2000-01-01# And 鉴定时间 < #2001-01-01# ");
+    QString where =
+        QStringLiteral(" 成果名称 Like '*注水*' And 鉴定时间 >= #2000-01-01# And 鉴定时间 < #2001-01-01# ");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--records")
@@ -256,6 +434,8 @@ int main(int argc, char** argv) {
             only = args[++i];
         else if (args[i] == u"--where")
             where = args[++i];
+        else if (args[i] == u"--keep")
+            KeepFolder = args[++i];
     }
     QTemporaryDir tmp, reports;
     qputenv("TMPDIR", QFile::encodeName(reports.path()));  // the reports go here
@@ -279,6 +459,14 @@ int main(int argc, char** argv) {
         setPlatform(nullptr);
         return 0;
     }
+    if (only == u"export") {
+        int rows = 0;
+        OpenTable(&rows);
+        ExportBesideFloor(path, reports.path(), quiet);
+        SummaryTableWindow::Unload();
+        setPlatform(nullptr);
+        return 0;
+    }
 
     // 信息显示: the first opening reads a cold file; the later ones show the steady figure.
     for (int round = 1; round <= 3; ++round) {
@@ -289,7 +477,7 @@ int main(int argc, char** argv) {
         if (round < 3) SummaryTableWindow::Unload();
     }
     // The report from the summary table: every row read through the grid's pages.
-    PrintExport("export from SummaryTableWindow:", Export(SummaryTableWindow::Instance(Ctx()), quiet));
+    ExportBesideFloor(path, reports.path(), quiet);
     SummaryTableWindow::Unload();
 
     // 信息排序: open, then sorts of the whole grid by 成果名称 (text, pinyin collation) and by
@@ -309,7 +497,7 @@ int main(int argc, char** argv) {
         std::printf("sort by %s, %s:       %8.1f ms (CPU %8.1f ms)  [< 1 s]\n", qPrintable(field),
                     s->sortOrder == 1 ? "ascending " : "descending", t.ms(), t.cpuMs());
     }
-    PrintExport("export from SortableTableWindow (sorted):", Export(s, quiet));
+    PrintExport("export from SortableTableWindow (sorted):", Export(s, quiet, QStringLiteral("sorted.xlsx")));
     SortableTableWindow::Unload();
     SortOverQuery(where, path);
     PrintExport("workbook writer alone:", WriterOnly(records, reports.path()));

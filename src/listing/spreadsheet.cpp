@@ -8,6 +8,7 @@
 #include "listing_common.h"
 #include "gridcontrol.h"
 #include "platform.h"
+#include "tempfilewatch.h"
 #include "useraction.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWidget>
 
@@ -23,9 +23,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Spreadsheet {
@@ -44,17 +47,188 @@ bool isWide(char32_t u) {
            (u >= 0x20000 && u <= 0x3FFFD);
 }
 
-// The text as the cell stores it: at most a cell's length, and without the control characters an
-// XML file cannot carry (tabs and line breaks stay).
-QByteArray cellBytes(const QString& text) {
-    QString t = text.size() > kMaxCellChars ? text.left(kMaxCellChars) : text;
-    if (t.size() == kMaxCellChars && t.back().isHighSurrogate()) t.chop(1);
-    for (QChar& ch : t) {
-        const ushort u = ch.unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) ch = QChar(' ');
+// A cell's text on its way out: the bytes to write (UTF-8, followed by a NUL) and the width of the
+// whole text in half-width units (its longest line).
+struct CellText {
+    std::string_view bytes;
+    int units = 0;
+};
+
+// Prepares UTF-8 text for a cell: at most a cell's length, and without the control characters an
+// XML file cannot carry (tabs and line breaks stay). The bytes are the text's own when nothing has
+// to change (the text must then be followed by a NUL), else a cleaned copy in scratch.
+CellText PrepareUtf8(std::string_view text, std::string& scratch) {
+    const auto* u = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    int best = 0, units = 0;
+    size_t cut = n;  // the bytes of the first kMaxCellChars UTF-16 units
+    int utf16 = 0;
+    bool replace = false;
+    auto decode = [&](size_t i, size_t* len) -> char32_t {
+        const unsigned c0 = u[i];
+        *len = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+        if (i + *len > n) {  // cut off: counted as one replacement character
+            *len = n - i;
+            return 0xFFFD;
+        }
+        switch (*len) {
+            case 1:
+                return c0;
+            case 2:
+                return ((c0 & 0x1Fu) << 6) | (u[i + 1] & 0x3Fu);
+            case 3:
+                return ((c0 & 0x0Fu) << 12) | ((u[i + 1] & 0x3Fu) << 6) | (u[i + 2] & 0x3Fu);
+            default:
+                return ((c0 & 0x07u) << 18) | ((u[i + 1] & 0x3Fu) << 12) | ((u[i + 2] & 0x3Fu) << 6) |
+                       (u[i + 3] & 0x3Fu);
+        }
+    };
+    auto unsafe = [](char32_t cp) {
+        return (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF;
+    };
+    for (size_t i = 0, len = 0; i < n; i += len) {
+        const char32_t cp = decode(i, &len);
+        if (cut == n) {
+            utf16 += len == 4 ? 2 : 1;
+            if (utf16 > kMaxCellChars)
+                cut = i;
+            else if (unsafe(cp))
+                replace = true;
+        }
+        if (cp == '\n' || cp == '\r') {
+            best = std::max(best, units);
+            units = 0;
+        } else {
+            units += isWide(cp) ? 2 : 1;
+        }
     }
-    return t.toUtf8();
+    best = std::max(best, units);
+    if (!replace && cut == n) return {text, best};
+    scratch.clear();
+    for (size_t i = 0, len = 0; i < cut; i += len) {
+        if (unsafe(decode(i, &len)))
+            scratch.push_back(' ');
+        else
+            scratch.append(text.data() + i, len);
+    }
+    return {scratch, best};
 }
+
+// The same for a text of the program's own: cut to a cell's length as UTF-16 (a pair is never
+// split), the width measured on the whole text.
+CellText PrepareText(const QString& text, QByteArray& utf8, std::string& scratch) {
+    if (text.size() <= kMaxCellChars) {
+        utf8 = text.toUtf8();
+        return PrepareUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), scratch);
+    }
+    QString t = text.left(kMaxCellChars);
+    if (t.back().isHighSurrogate()) t.chop(1);
+    utf8 = t.toUtf8();
+    CellText c = PrepareUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), scratch);
+    QByteArray whole = text.toUtf8();
+    std::string ignored;
+    c.units = PrepareUtf8(std::string_view(whole.constData(), size_t(whole.size())), ignored).units;
+    return c;
+}
+
+// Column width (in the spreadsheet's units) of a text whose longest line is `units` half-width
+// characters wide; 0 for none.
+double WidthOfUnits(int units) {
+    if (units == 0) return 0;
+    // At 8 pt a half-width character is about 5.5 pixels, and the fit leaves a few pixels to spare;
+    // one width unit is the default font's digit, 7 pixels (the file adds the cell's own padding).
+    // Widths go in steps of 1/256.
+    const double w = (units * 5.5 + 3.0) / 7.0;
+    return std::min(kMaxColWidth, std::ceil(w * 256.0) / 256.0);
+}
+
+// A text that reads wholly as a number: an optional minus, 1..15 digits, optionally a point and
+// 1..15 more, at most 15 digits in all (a single line break may follow). Gives its value and its
+// number of decimals.
+bool ReadNumberText(std::string_view t, double* value, int* decimals) {
+    if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+    size_t i = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    const size_t intStart = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    const size_t intDigits = i - intStart;
+    size_t fracDigits = 0;
+    if (i < t.size() && t[i] == '.') {
+        const size_t fracStart = ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        fracDigits = i - fracStart;
+        if (fracDigits == 0) return false;
+    }
+    if (i != t.size() || intDigits == 0 || intDigits > 15 || fracDigits > 15 || intDigits + fracDigits > 15)
+        return false;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), *value);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    *decimals = int(fracDigits);
+    return true;
+}
+
+// A text that reads wholly as a date yyyy-MM-dd from 1900 on (a single line break may follow).
+bool ReadDateText(std::string_view t, lxw_datetime* dt) {
+    if (t.size() == 11 && t.back() == '\n') t.remove_suffix(1);
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[size_t(i)] < '0' || t[size_t(i)] > '9') return false;
+    const int y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+    const int m = (t[5] - '0') * 10 + (t[6] - '0');
+    const int d = (t[8] - '0') * 10 + (t[9] - '0');
+    // Spreadsheets count dates from 1900.
+    if (y < 1900 || !QDate::isValid(y, m, d)) return false;
+    *dt = lxw_datetime{y, m, d, 0, 0, 0};
+    return true;
+}
+
+// The data rows' texts from a record source. Rows that show the records in the source's order are
+// read a batch at a time as they are written; rows in another order would jump about the file, so
+// then every record is read once, in the source's order, and served in the rows' order.
+class RecordTexts {
+  public:
+    RecordTexts(Recordset* rs, const std::vector<int>* recordOfRow, int rows, std::vector<bool> skip)
+        : rs_(rs), map_(recordOfRow), skip_(std::move(skip)) {
+        count_ = rs_->RecordCount();
+        if (map_) {
+            inOrder_ = int(map_->size()) > rows;
+            for (int i = 1; i <= rows && inOrder_; ++i) inOrder_ = (*map_)[size_t(i)] == i - 1;
+        }
+        if (!map_ || inOrder_) return;
+        for (int first = 0; first < count_; first += kBatch) {
+            rs_->AppendRowTextsUtf8(first, kBatch, skip_, &texts_);
+            if (first == 0 && count_ > texts_.rows()) {  // room for the rest, estimated from the first batch
+                const int rest = count_ - texts_.rows();
+                const double perRow = double(texts_.byteCount()) / std::max(texts_.rows(), 1);
+                texts_.reserve(rest, rs_->FieldCount(), size_t(perRow * rest * 1.1));
+            }
+        }
+    }
+
+    // Grid row i's (1..n) text of field f.
+    std::string_view text(int row, int f) {
+        int rec = row - 1;
+        if (map_ && !inOrder_) rec = size_t(row) < map_->size() ? (*map_)[size_t(row)] : -1;
+        if (rec < 0 || rec >= count_) return {};
+        if (map_ && !inOrder_) return texts_.text(rec, f);
+        if (rec < first_ || rec >= first_ + texts_.rows()) {
+            texts_.clear();
+            first_ = rec;
+            rs_->AppendRowTextsUtf8(rec, kBatch, skip_, &texts_);
+        }
+        return texts_.text(rec - first_, f);
+    }
+
+  private:
+    static constexpr int kBatch = 2048;
+    Recordset* rs_;
+    const std::vector<int>* map_;
+    std::vector<bool> skip_;
+    int count_ = 0;
+    bool inOrder_ = false;
+    int first_ = 0;
+    RowTextsUtf8 texts_;
+};
 
 // Owns the workbook while it is written; closing it writes the file.
 struct Book {
@@ -92,23 +266,9 @@ QString InfoLine(const QString& unitName, const QDate& today, const QString& use
 }
 
 double FitWidth(const QString& text) {
-    // The longest line, counted in half-width units.
-    int best = 0, units = 0;
-    for (char32_t u : QStringView(text).toUcs4()) {
-        if (u == '\n' || u == '\r') {
-            best = std::max(best, units);
-            units = 0;
-            continue;
-        }
-        units += isWide(u) ? 2 : 1;
-    }
-    best = std::max(best, units);
-    if (best == 0) return 0;
-    // At 8 pt a half-width character is about 5.5 pixels, and the fit leaves a few pixels to spare;
-    // one width unit is the default font's digit, 7 pixels (the file adds the cell's own padding).
-    // Widths go in steps of 1/256.
-    const double w = (best * 5.5 + 3.0) / 7.0;
-    return std::min(kMaxColWidth, std::ceil(w * 256.0) / 256.0);
+    QByteArray utf8;
+    std::string scratch;
+    return WidthOfUnits(PrepareText(text, utf8, scratch).units);
 }
 
 // True when the finished workbook's sheet reads to its end: the package opens, and the sheet's XML
@@ -173,6 +333,7 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());
+    TempFileWatch watch;  // outlives the workbook, which may be closed on a way out
     Book book;
     book.wb = workbook_new_opt(partName.constData(), &options);
     if (!book.wb) return fail(writeFailedText(folder));
@@ -226,47 +387,46 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
 
     const int n = sheet.rows, cols = sheet.cols;
     const int lastBlockCol = sheet.fieldCount - 2;  // 0-based sheet column index
-    std::vector<double> widths(size_t(std::max(cols, 1)), 0.0);
+    // The longest line of each column, in half-width units (title and information line not counted).
+    std::vector<int> units(size_t(std::max(cols, 1)), 0);
     lxw_error err = LXW_NO_ERROR;
-    auto put = [&](int r, int c, const QString& text, lxw_format* f) {
+    QByteArray utf8;
+    std::string scratch;
+    auto put = [&](int r, int c, const CellText& text, lxw_format* f) {
         if (err != LXW_NO_ERROR) return;
-        if (text.isEmpty()) {
+        if (text.bytes.empty()) {
             if (f != plain) err = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), f);
             return;
         }
-        if (c < int(widths.size())) widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
-        const QByteArray bytes = cellBytes(text);
-        err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), bytes.constData(), f);
+        if (c < int(units.size())) units[size_t(c)] = std::max(units[size_t(c)], text.units);
+        err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.bytes.data(), f);
+    };
+    auto putText = [&](int r, int c, const QString& text, lxw_format* f) {
+        put(r, c, PrepareText(text, utf8, scratch), f);
     };
 
     // Rows go out strictly in order: title, information line, header, records.
     if (!sheet.title.isEmpty())
-        err = worksheet_write_string(ws, 1, 2, cellBytes(sheet.title).constData(), title);
+        err = worksheet_write_string(ws, 1, 2, PrepareText(sheet.title, utf8, scratch).bytes.data(), title);
     if (err == LXW_NO_ERROR && !sheet.infoLine.isEmpty())
-        err = worksheet_write_string(ws, 2, 1, cellBytes(sheet.infoLine).constData(), plain);
+        err =
+            worksheet_write_string(ws, 2, 1, PrepareText(sheet.infoLine, utf8, scratch).bytes.data(), plain);
 
     // A data cell of a number or date column: written as such when its text reads wholly as one.
-    static const QRegularExpression numberText(QStringLiteral("^-?(\\d{1,15})(?:\\.(\\d{1,15}))?$"));
-    static const QRegularExpression dateText(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    auto putData = [&](int r, int c, const QString& text, bool block) {
+    auto putData = [&](int r, int c, const CellText& text, bool block) {
         const CellKind kind = c < int(sheet.kinds.size()) ? sheet.kinds[size_t(c)] : CellKind::Text;
-        if (err != LXW_NO_ERROR || text.isEmpty() || kind == CellKind::Text)
-            return put(r, c, text, block ? cellBlock : plain);
-        if (kind == CellKind::Number) {
-            const QRegularExpressionMatch m = numberText.match(text);
-            if (m.hasMatch() && m.captured(1).size() + m.captured(2).size() <= 15) {
-                widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
-                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), text.toDouble(),
-                                             numberFormat(int(m.captured(2).size()), block));
+        if (err == LXW_NO_ERROR && !text.bytes.empty() && kind != CellKind::Text) {
+            double value = 0;
+            int decimals = 0;
+            lxw_datetime dt{};
+            if (kind == CellKind::Number && ReadNumberText(text.bytes, &value, &decimals)) {
+                units[size_t(c)] = std::max(units[size_t(c)], text.units);
+                err = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), value,
+                                             numberFormat(decimals, block));
                 return;
             }
-        } else {
-            const QRegularExpressionMatch m = dateText.match(text);
-            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-            // Spreadsheets count dates from 1900.
-            if (m.hasMatch() && d.isValid() && d.year() >= 1900) {
-                widths[size_t(c)] = std::max(widths[size_t(c)], FitWidth(text));
-                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+            if (kind == CellKind::Date && ReadDateText(text.bytes, &dt)) {
+                units[size_t(c)] = std::max(units[size_t(c)], text.units);
                 err = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c), &dt, dateFormat(block));
                 return;
             }
@@ -278,36 +438,60 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
     for (int c = 0; c < cols; ++c) {
         const QString text = c == 0 ? QStringLiteral("序号") : sheet.text(0, c);
         emptied[size_t(c)] = c > 0 && text.trimmed() == kSummaryHeader;
-        put(3, c, emptied[size_t(c)] ? QString() : text, c <= lastBlockCol ? headerBlock : header);
+        putText(3, c, emptied[size_t(c)] ? QString() : text, c <= lastBlockCol ? headerBlock : header);
     }
+
+    // Columns 1..boundCols come from the record source, when there is one.
+    std::optional<RecordTexts> records;
+    int boundCols = 0;
+    if (sheet.records) {
+        boundCols = std::min(cols - 1, sheet.records->FieldCount());
+        std::vector<bool> skip(size_t(std::max(boundCols, 0)), false);
+        for (int f = 0; f < boundCols; ++f) skip[size_t(f)] = emptied[size_t(f) + 1];
+        records.emplace(sheet.records, sheet.recordOfRow, n, std::move(skip));
+    }
+    const CellText none;
+    char number[16];
     for (int i = 1; i <= n && err == LXW_NO_ERROR; ++i) {
         for (int c = 0; c < cols; ++c) {
-            lxw_format* f = c <= lastBlockCol ? cellBlock : plain;
-            if (c == 0)
-                put(i + 3, 0, QString::number(i), f);
-            else
-                putData(i + 3, c, emptied[size_t(c)] ? QString() : sheet.text(i, c), c <= lastBlockCol);
+            const bool block = c <= lastBlockCol;
+            if (c == 0) {
+                const auto r = std::to_chars(number, number + sizeof number - 1, i);
+                *r.ptr = '\0';
+                const int digits = int(r.ptr - number);
+                put(i + 3, 0, CellText{std::string_view(number, size_t(digits)), digits},
+                    block ? cellBlock : plain);
+            } else if (emptied[size_t(c)]) {
+                putData(i + 3, c, none, block);
+            } else if (c <= boundCols) {
+                putData(i + 3, c, PrepareUtf8(records->text(i, c - 1), scratch), block);
+            } else {
+                putData(i + 3, c, PrepareText(sheet.text(i, c), utf8, scratch), block);
+            }
         }
         if (sheet.progress && i % kProgressStep == 0 && !sheet.progress(i)) return fail(QString());
     }
     // Block cells beyond the grid's columns still carry their borders.
     for (int c = cols; c <= lastBlockCol && err == LXW_NO_ERROR; ++c)
-        for (int i = 0; i <= n; ++i) put(i + 3, c, QString(), i == 0 ? headerBlock : cellBlock);
+        for (int i = 0; i <= n; ++i) put(i + 3, c, none, i == 0 ? headerBlock : cellBlock);
     if (err != LXW_NO_ERROR) return fail(writeFailedText(folder));
 
     // Every column carries the sheet's size 8; written columns are fitted to their texts, empty
     // ones keep the default width.
-    for (int c = 0; c < int(widths.size()); ++c)
+    for (int c = 0; c < int(units.size()); ++c)
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
-                             widths[size_t(c)] > 0 ? widths[size_t(c)] : LXW_DEF_COL_WIDTH, plain);
-    worksheet_set_column(ws, lxw_col_t(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, plain);
+                             units[size_t(c)] > 0 ? WidthOfUnits(units[size_t(c)]) : LXW_DEF_COL_WIDTH,
+                             plain);
+    worksheet_set_column(ws, lxw_col_t(units.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, plain);
 
     if (worksheet_repeat_rows(ws, 0, 3) != LXW_NO_ERROR) return fail(writeFailedText(folder));
 
     if (book.close() != LXW_NO_ERROR) return fail(writeFailedText(folder));
-    // The library streams the rows through a temporary file and does not notice when writing it
-    // fails (a full disk): the sheet would then be cut off mid-XML. Only a complete sheet is kept.
-    if (!SheetIsComplete(partPath)) return fail(writeFailedText(folder));
+    // The library does not notice when writing its temporary files fails (a full disk): a part
+    // would then go into the package cut short. The watch saw every write; without it, the sheet
+    // is read back to its end instead.
+    if (watch.failed() || (watch.files() == 0 && !SheetIsComplete(partPath)))
+        return fail(writeFailedText(folder));
 
     // Into place under a name that no file has yet.
     for (int k = 1; k < 1000; ++k) {
@@ -327,60 +511,19 @@ QString WriteWorkbook(const Sheet& sheet, const QString& folder, const QDateTime
 }  // namespace Spreadsheet
 
 namespace {
-// Texts of a bound grid whose rows show the records in another order. Reading the rows in grid
-// order would jump about the file, so the records' texts are read once in the source's order into
-// one compact buffer (all but the columns the report leaves empty), then served in grid order.
-class ReorderedReader {
-  public:
-    ReorderedReader(GridControl* grid, Recordset* rs, const std::vector<int>& rowRecords, int fieldCount)
-        : grid_(grid), rs_(rs), map_(rowRecords), fields_(fieldCount) {}
-
-    // Whether the grid shows the source's fields from column 1 on, one row per mapped record.
-    bool fits(int n) const {
-        if (int(map_.size()) < n + 1 || grid_->FixedCols() != 1) return false;
-        const QList<FieldDef> defs = rs_->FieldDefs();
-        for (int f = 0; f < fields_; ++f)
-            if (grid_->TextMatrix(0, f + 1) != defs.value(f).name) return false;
-        const int count = rs_->RecordCount();
-        for (int i = 1; i <= n; ++i)
-            if (map_[size_t(i)] < 0 || map_[size_t(i)] >= count) return false;
-        return true;
-    }
-
-    // Reads every record's texts; skip[f] marks fields the report does not need.
-    void load(const std::vector<bool>& skip) {
-        const int count = rs_->RecordCount();
-        const QList<FieldDef> defs = rs_->FieldDefs();
-        offsets_.reserve(size_t(count) * size_t(fields_) + 1);
-        offsets_.push_back(0);
-        constexpr int Chunk = 2048;
-        for (int first = 0; first < count; first += Chunk) {
-            const std::vector<QStringList> rows = rs_->ReadRowTexts(first, std::min(Chunk, count - first));
-            for (const QStringList& row : rows) {
-                for (int f = 0; f < fields_; ++f) {
-                    if (!skip[size_t(f)] && defs.value(f).type != FieldType::Image) text_ += row.value(f);
-                    offsets_.push_back(quint32(text_.size()));
-                }
-            }
-        }
-    }
-
-    QString text(int row, int col) const {
-        const int f = col - 1;
-        if (row == 0 || f < 0 || f >= fields_) return grid_->TextMatrix(row, col);
-        const size_t at = size_t(map_[size_t(row)]) * size_t(fields_) + size_t(f);
-        if (at + 1 >= offsets_.size()) return QString();
-        return text_.mid(offsets_[at], offsets_[at + 1] - offsets_[at]);
-    }
-
-  private:
-    GridControl* grid_;
-    Recordset* rs_;
-    const std::vector<int>& map_;
-    int fields_;
-    QString text_;
-    std::vector<quint32> offsets_;
-};
+// Whether a bound grid shows the source's fields from column 1 on, one row per mapped record, so
+// that its bound cells can be read from the source.
+bool ShowsRecords(GridControl* grid, Recordset* rs, const std::vector<int>& rowRecords, int n) {
+    const int fields = rs->FieldCount();
+    if (int(rowRecords.size()) < n + 1 || grid->FixedCols() != 1 || grid->Cols() < fields + 1) return false;
+    const QList<FieldDef> defs = rs->FieldDefs();
+    for (int f = 0; f < fields; ++f)
+        if (grid->TextMatrix(0, f + 1) != defs.value(f).name) return false;
+    const int count = rs->RecordCount();
+    for (int i = 1; i <= n; ++i)
+        if (rowRecords[size_t(i)] < 0 || rowRecords[size_t(i)] >= count) return false;
+    return true;
+}
 }  // namespace
 
 QString ExportGridToSpreadsheet(AppContext& ctx, GridControl* grid, DataControl* data, QWidget* owner,
@@ -408,27 +551,18 @@ QString ExportGridToSpreadsheet(AppContext& ctx, GridControl* grid, DataControl*
     sheet.rows = n;
     sheet.cols = cols;
     sheet.fieldCount = fieldCount;
-    std::optional<ReorderedReader> reordered;
+    sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
     if (rowRecords && grid->DataSource() == data) {
         try {
-            reordered.emplace(grid, rs, *rowRecords, fieldCount);
-            if (reordered->fits(n)) {
-                std::vector<bool> skip(size_t(std::max(fieldCount, 0)), false);
-                for (int f = 0; f < fieldCount; ++f)
-                    skip[size_t(f)] = grid->TextMatrix(0, f + 1).trimmed() == Catalog::MemoColumn;
-                reordered->load(skip);
-            } else {
-                reordered.reset();
+            if (ShowsRecords(grid, rs, *rowRecords, n)) {
+                sheet.records = rs;
+                sheet.recordOfRow = rowRecords;
             }
         } catch (const EngineError& e) {
             ShowEngineError(e, caption, owner);
             return {};
         }
     }
-    if (reordered)
-        sheet.text = [&reordered](int r, int c) { return reordered->text(r, c); };
-    else
-        sheet.text = [grid](int r, int c) { return grid->TextMatrix(r, c); };
     // Amount and date columns, found by their header: the source's field of that name.
     try {
         const QList<FieldDef> defs = rs->FieldDefs();

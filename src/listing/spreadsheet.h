@@ -26,6 +26,7 @@ class AppContext;
 class GridControl;
 class DataControl;
 class QWidget;
+class Recordset;
 
 // Runs the report over a window's grid and its data source; the title and the information line are
 // made from ctx (title, unit and user names). Nothing is created when the source has
@@ -34,10 +35,11 @@ class QWidget;
 // the owner's caption; no partial file is left behind. Leaves the grid's current cell on its last
 // row and last column. Returns the path of the workbook written, or "" when none was.
 //
-// rowRecords (optional) is for a bound grid whose rows were reordered on screen: element i is the
-// record (0-based, in the source's order) that grid row i shows, for i = 1..n. The bound cells are
-// then read from the source in batches instead of through the grid, whose page cache suits rows in
-// the source's order; the texts are the same.
+// rowRecords (optional) is for a bound grid that shows the source's fields from column 1 on and
+// whose bound cells the program never writes: element i is the record (0-based, in the source's
+// order) that grid row i shows, for i = 1..n (rows reordered on screen, or i - 1 throughout). The
+// bound cells are then read from the source in batches instead of through the grid's page cache;
+// the texts are the same.
 QString ExportGridToSpreadsheet(AppContext& ctx, GridControl* grid, DataControl* data, QWidget* owner,
                                 const std::vector<int>* rowRecords = nullptr);
 
@@ -66,6 +68,12 @@ struct Sheet {
     QString infoLine;
     // Called every few hundred rows with the rows written so far; returning false cancels.
     std::function<bool(int done)> progress;
+    // Optional: the data cells of columns 1..F come from a record source instead of text(), read
+    // in batches: row i (1..n) shows record recordOfRow[i] (0-based, in the source's order;
+    // without recordOfRow, record i - 1) and column c its field c - 1, as the display texts that
+    // text() would give. text() still gives row 0 and any later column.
+    Recordset* records = nullptr;
+    const std::vector<int>* recordOfRow = nullptr;
 };
 
 // Writes the sheet into a new file under folder. Returns the file's path, or "" with *error set.

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 using Listing::Place;
 
 const QString SummaryTableWindow::Caption = QStringLiteral("科研成果信息显示");
@@ -35,7 +38,6 @@ SummaryTableWindow* SummaryTableWindow::Instance(AppContext& ctx) {
     }
     return instance_;
 }
-
 
 bool SummaryTableWindow::IsLoaded() { return !instance_.isNull(); }
 
@@ -149,7 +151,13 @@ void SummaryTableWindow::highlightClickedRow() {
     highlightedRow = clickedRow;
 }
 
-void SummaryTableWindow::exportToSpreadsheet() { ExportGridToSpreadsheet(ctx_, grid, source, this); }
+void SummaryTableWindow::exportToSpreadsheet() {
+    // Row r shows record r - 1, and the window never writes into the bound cells: the report reads
+    // the records from the source in batches.
+    std::vector<int> rowRecords(size_t(std::max(grid->Rows(), 1)));
+    for (size_t r = 0; r < rowRecords.size(); ++r) rowRecords[r] = int(r) - 1;
+    ExportGridToSpreadsheet(ctx_, grid, source, this, &rowRecords);
+}
 
 void SummaryTableWindow::printPreview() { GridPrint::Preview(ctx_, grid, this); }
 

@@ -121,6 +121,7 @@ int RunExport(AppContext& ctx, QStringList args, CommandLine::Io& io) {
                 if (defs[f].type == FieldType::Date) sheet.kinds[size_t(f) + 1] = Spreadsheet::CellKind::Date;
             }
             sheet.text = [&](int r, int c) { return r == 0 ? defs[c - 1].name : rows.text(r - 1, c - 1); };
+            sheet.records = rs.get();  // the records' texts, read in batches as UTF-8
             sheet.title = title;
             sheet.infoLine = info;
             // Written beside the target under a name of its own, then moved over it.

@@ -21,6 +21,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -36,6 +38,39 @@ struct FieldDef {
 
 class Database;
 class Recordset;
+
+// Display texts of records as UTF-8 in one buffer, for reports that write bytes: no string object
+// per value. Filled by Recordset::AppendRowTextsUtf8.
+class RowTextsUtf8 {
+  public:
+    int rows() const { return int(rowAt_.size()); }
+    // The text of row k (in the order appended), field f; NUL-terminated.
+    std::string_view text(int k, int f) const {
+        const quint32* at = starts_.data() + rowAt_[size_t(k)] + f;
+        return std::string_view(bytes_.data() + at[0], at[1] - at[0] - 1);
+    }
+    // Makes room for `rows` more rows of `fields` fields holding `bytes` more bytes of text, so that
+    // a large read does not grow its buffers step by step (each step copies, and briefly holds
+    // both copies).
+    void reserve(int rows, int fields, size_t bytes) {
+        rowAt_.reserve(rowAt_.size() + size_t(rows));
+        starts_.reserve(starts_.size() + size_t(rows) * size_t(fields + 1));
+        bytes_.reserve(bytes_.size() + bytes);
+    }
+    size_t byteCount() const { return bytes_.size(); }
+    // Forgets the rows, keeping the memory for the next ones.
+    void clear() {
+        bytes_.clear();
+        rowAt_.clear();
+        starts_.clear();
+    }
+
+  private:
+    friend class Recordset;
+    std::string bytes_;            // every text followed by a NUL
+    std::vector<quint32> rowAt_;   // row k's first entry in starts_
+    std::vector<quint32> starts_;  // per row: where each field's text starts, then where the row ends
+};
 
 // One field of a recordset's current record (or of its edit buffer while AddNew/Edit is active).
 // Obtained from Recordset::Fields(); valid while the recordset lives.
@@ -108,6 +143,9 @@ class Recordset {
     // For bound grids: the values of rows [first, first+count) as display texts, without reading
     // any picture (a picture column gives an empty text). One query per call.
     std::vector<QStringList> ReadRowTexts(int first, int count) const;
+    // For reports: appends rows [first, first+count) to out, each text the UTF-8 of the one
+    // ReadRowTexts gives (skip[f] set: field f gives "" without being read). One query per call.
+    void AppendRowTextsUtf8(int first, int count, const std::vector<bool>& skip, RowTextsUtf8* out) const;
     // For sorting a bound grid: the display texts of one field for every record, in this
     // recordset's order, read in one pass that touches no other column (a picture field gives
     // empty texts). 3265 for a field out of range.

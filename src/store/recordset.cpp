@@ -43,6 +43,43 @@ QString ReadColumnDisplayText(const FieldDef& f, sqlite3_stmt* st, int c) {
     }
     return Convert::DisplayText(ReadColumnValue(f, st, c));
 }
+
+// Whether DecodeUtf8 reads these bytes without falling back to the general decoder: ASCII and
+// three-byte sequences only (no surrogates, no overlong forms). Such bytes are their own UTF-8.
+bool PlainUtf8(const unsigned char* u, int n) {
+    const unsigned char* const end = u + n;
+    while (u < end) {
+        if (*u < 0x80) {
+            ++u;
+            continue;
+        }
+        if (end - u < 3 || (u[0] & 0xF0) != 0xE0 || ((u[1] ^ 0x80) | (u[2] ^ 0x80)) & 0xC0) return false;
+        const unsigned v = ((u[0] & 0x0Fu) << 12) | ((u[1] & 0x3Fu) << 6) | (u[2] & 0x3Fu);
+        if (v < 0x800 || v - 0xD800 < 0x800) return false;
+        u += 3;
+    }
+    return true;
+}
+
+// Appends the UTF-8 of ReadColumnDisplayText(f, st, c), straight from the stored bytes where the
+// text is the stored text itself.
+void AppendColumnDisplayUtf8(const FieldDef& f, sqlite3_stmt* st, int c, std::string& out) {
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) return;
+    if (type == SQLITE_TEXT && (f.type == FieldType::Text || f.type == FieldType::Memo)) {
+        const auto* b = sqlite3_column_text(st, c);
+        const int n = sqlite3_column_bytes(st, c);
+        if (PlainUtf8(b, n)) {
+            out.append(reinterpret_cast<const char*>(b), size_t(n));
+            return;
+        }
+    } else if (f.type == FieldType::Single && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+        const QString t = Convert::FormatAmount(sqlite3_column_double(st, c));
+        for (QChar ch : t) out.push_back(char(ch.unicode()));  // digits, sign and point only
+        return;
+    }
+    out.append(ReadColumnDisplayText(f, st, c).toStdString());
+}
 }  // namespace
 
 struct Recordset::Impl {
@@ -479,6 +516,46 @@ std::vector<QStringList> Recordset::ReadRowTexts(int first, int count) const {
     return out;
 }
 
+void Recordset::AppendRowTextsUtf8(int first, int count, const std::vector<bool>& skip,
+                                   RowTextsUtf8* out) const {
+    if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
+    first = std::max(0, first);
+    const int last = std::min(d->count(), first + std::max(0, count));
+    if (last <= first) return;
+    const int n = last - first;
+    const int cols = int(d->fields.size());
+    const size_t base = out->rowAt_.size();
+    out->rowAt_.resize(base + size_t(n), 0);
+    std::vector<bool> read(size_t(n), false);
+    auto addRow = [&](int k, sqlite3_stmt* st) {
+        std::string& b = out->bytes_;
+        if (b.size() > 0xF0000000u) ThrowEngineError(EngineErr::Generic);  // offsets are 32-bit
+        out->rowAt_[base + size_t(k)] = quint32(out->starts_.size());
+        for (int c = 0; c < cols; ++c) {
+            out->starts_.push_back(quint32(b.size()));
+            const FieldDef& f = d->fields[c];
+            if (f.type != FieldType::Image && !(c < int(skip.size()) && skip[size_t(c)]))
+                AppendColumnDisplayUtf8(f, st, c + 1, b);
+            b.push_back('\0');
+        }
+        out->starts_.push_back(quint32(b.size()));
+    };
+    d->fetch(d->ids.data() + first, n, [&](int k, sqlite3_stmt* st) {
+        if (read[size_t(k)]) return;
+        read[size_t(k)] = true;
+        addRow(k, st);
+    });
+    // Records no longer in the table give empty texts, as in ReadRowTexts.
+    for (int k = 0; k < n; ++k) {
+        if (read[size_t(k)]) continue;
+        out->rowAt_[base + size_t(k)] = quint32(out->starts_.size());
+        for (int c = 0; c <= cols; ++c) {
+            out->starts_.push_back(quint32(out->bytes_.size()));
+            if (c < cols) out->bytes_.push_back('\0');
+        }
+    }
+}
+
 std::vector<QString> Recordset::ReadFieldTexts(int field) const {
     if (!d->open) ThrowEngineError(EngineErr::ObjectClosed);
     if (field < 0 || field >= int(d->fields.size())) ThrowEngineError(EngineErr::NoSuchField);
@@ -520,8 +597,9 @@ std::vector<QString> Recordset::ReadFieldTexts(int field) const {
         if (distinct.empty() || distinct.back() != o.first) distinct.push_back(o.first);
     QStringList marks;
     for (int i = 1; i <= kInChunk; ++i) marks << QStringLiteral("?%1").arg(i);
-    Statement st(d->connection(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
-                                      .arg(column, table, marks.join(u',')));
+    Statement st(d->connection(),
+                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
+                     .arg(column, table, marks.join(u',')));
     const int m = int(distinct.size());
     for (int start = 0; start < m; start += kInChunk) {
         for (int j = 0; j < kInChunk; ++j)

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 using Rec = QMap<QString, QVariant>;
@@ -88,6 +90,19 @@ QString colLetter(int col1) {  // 1-based, up to Z
     return QString(QChar('A' + col1 - 1));
 }
 
+// A part of a workbook, byte for byte.
+QByteArray workbookPart(const QString& path, const QString& part) {
+    QProcess p;
+    p.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+         path, part});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput();
+}
+
 // Files in a folder, hidden part files included.
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
@@ -117,6 +132,7 @@ class TestListing : public QObject {
     void spreadsheetWorkedCase();
     void addedColumnReachesReports();
     void spreadsheetSortedOrder();
+    void spreadsheetReadsRecordsAsShown();
     void spreadsheetFailures_data();
     void spreadsheetFailures();
 
@@ -136,7 +152,8 @@ void TestListing::initTestCase() {
     QVERIFY(QFileInfo::exists(QStringLiteral("/usr/bin/python3")));
     // No modal preview in a test: each preview paints into a PDF file instead.
     PrintOut::SetPreviewHook([this](const QString& title, const PrintOut::Painter& paint, QWidget*) {
-        const QString path = QDir(tmp_.path()).filePath(QStringLiteral("preview%1.pdf").arg(previewFiles_.size()));
+        const QString path =
+            QDir(tmp_.path()).filePath(QStringLiteral("preview%1.pdf").arg(previewFiles_.size()));
         QString error;
         QVERIFY2(PrintOut::WritePdf(path, title, paint, &error), qPrintable(error));
         previewFiles_ << path;
@@ -629,6 +646,48 @@ void TestListing::spreadsheetSortedOrder() {
     QCOMPARE(rowNumbers, numbers(4));
 }
 
+// The summary table's report reads its records straight from the source as UTF-8. Its cells
+// (texts, types, formats, widths) are the ones a report made from the grid's own texts has, for
+// values in every form the file can hold: other programs may have written them.
+void TestListing::spreadsheetReadsRecordsAsShown() {
+    FakePlatform fake;
+    TestDataDir data;
+    data.addRecord({{"成果名称", "普通"}, {"奖金总额", 1500}, {"获奖时间", QDate(2003, 12, 1)}});
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(data.dbPath()).constData(), &db), SQLITE_OK);
+    const char* rows[] = {
+        // amounts: single precision, negative, too long for a number, text with a line break, not a number
+        "'小数', 12.300000190734863, '2004-05-07 10:30:00', NULL",
+        "'café é 😀 Ω', -0.5, '1899-12-31', ''",
+        "'a' || char(1) || 'b' || char(9) || 'c', 1e16, '2004-02-30', char(65534) || char(65535)",
+        "'行一' || char(10) || '行二很长很长很长', '1500' || char(10), '2004-5-7', '=1+1'",
+        "'', 'abc', '0999-01-01', NULL",
+        "replace(hex(zeroblob(32766)), '00', 'x') || '😀尾', 123456.7, '2100-12-31', '-12.5'",
+        "CAST(X'E6B0B4FF41' AS TEXT), 7, 20040507, CAST(X'C3' AS TEXT)",
+        "CAST(X'EDA080' AS TEXT), 0.0001234567, '2004-05-07x', '  2004-05-07'",
+    };
+    for (const char* values : rows) {
+        const QByteArray sql =
+            QByteArray("INSERT INTO 科研成果 (成果名称, 奖金总额, 获奖时间, 项目人员) VALUES (") + values +
+            ")";
+        QVERIFY2(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+                 sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+
+    SummaryTableWindow* t = showForm<SummaryTableWindow>(data.ctx());
+    QTest::mouseClick(t->printButton, Qt::LeftButton);
+    ExportGridToSpreadsheet(data.ctx(), t->grid, t->source, t);  // through the grid's texts
+    QVERIFY2(fake.messages.isEmpty(), qPrintable(fake.texts().join('\n')));
+    QCOMPARE(fake.openedDocuments.size(), 2);
+    const QByteArray sheet =
+        workbookPart(fake.openedDocuments[0], QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<row r=\"13\""));  // every record
+    QCOMPARE(sheet, workbookPart(fake.openedDocuments[1], QStringLiteral("xl/worksheets/sheet1.xml")));
+    QCOMPARE(workbookPart(fake.openedDocuments[0], QStringLiteral("xl/styles.xml")),
+             workbookPart(fake.openedDocuments[1], QStringLiteral("xl/styles.xml")));
+}
+
 void TestListing::spreadsheetFailures_data() {
     QTest::addColumn<int>("records");
     QTest::addColumn<QString>("fault");
@@ -712,16 +771,20 @@ void TestListing::printPreview() {
         p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(60000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
-        for (const QString& want : {QStringLiteral("OstrevinQuelv表"), QStringLiteral("成果1\n"),
-                                    QStringLiteral("成果60"), QStringLiteral("2004-05-07"), QStringLiteral("第1页共3页"),
-                                    QStringLiteral("第3页共3页"), QStringLiteral("奖励等级")})
+        for (const QString& want :
+             {QStringLiteral("OstrevinQuelv表"), QStringLiteral("成果1\n"), QStringLiteral("成果60"),
+              QStringLiteral("2004-05-07"), QStringLiteral("第1页共3页"), QStringLiteral("第3页共3页"),
+              QStringLiteral("奖励等级")})
             QVERIFY2(text.contains(want), qPrintable(want));
         QVERIFY(!text.contains(QStringLiteral("成果简介")));  // the summary is left out
         p.start(QStringLiteral("pdffonts"), {pdf});
         QVERIFY(p.waitForFinished(60000));
-        const QStringList fonts = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList fonts =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
         QVERIFY(!fonts.isEmpty());
-        for (const QString& f : fonts) QVERIFY2(f.contains(QStringLiteral(" yes ")) && f.contains(QStringLiteral("CJKsc")), qPrintable(f));
+        for (const QString& f : fonts)
+            QVERIFY2(f.contains(QStringLiteral(" yes ")) && f.contains(QStringLiteral("CJKsc")),
+                     qPrintable(f));
     }
 }
 

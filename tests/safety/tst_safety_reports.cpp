@@ -126,16 +126,30 @@ int RunChild(const QStringList& args, int killAfterMs = -1) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The first write past the file size limit fails; the limit is then lifted, so the writes after
+// it succeed again: a disk that was full for a moment (another program freed space).
+rlim_t LiftedLimit = RLIM_INFINITY;
+void LiftLimit(int) {
+    const rlimit r{LiftedLimit, LiftedLimit};
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
 // Child: writes a big workbook or a document with a big picture into folder, limited to
-// limitBytes per file when given. Exit 0: the writer reported failure; 1: it reported success.
+// limitBytes per file when given ("moment": only until the first write fails).
+// Exit 0: the writer reported failure; 1: it reported success.
 [[noreturn]] void ReportChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString kind = QString::fromUtf8(argv[2]);
     const QString folder = QString::fromUtf8(argv[3]);
     const long long limit = argc > 4 ? std::atoll(argv[4]) : 0;
+    const bool moment = argc > 5 && std::string(argv[5]) == "moment";
     if (limit > 0) {
-        std::signal(SIGXFSZ, SIG_IGN);  // writes beyond the limit fail with EFBIG, as on a full disk
-        rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        LiftedLimit = old.rlim_max;
+        // Writes beyond the limit fail with EFBIG, as on a full disk.
+        std::signal(SIGXFSZ, moment ? LiftLimit : SIG_IGN);
+        rlimit r{static_cast<rlim_t>(limit), moment ? old.rlim_max : static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &r);
     }
     QString error;
@@ -274,20 +288,26 @@ void TstSafetyReports::failedReportLeavesNoFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("limit");
     QTest::addColumn<int>("killAfterMs");
+    QTest::addColumn<QString>("how");
     QTest::newRow("spreadsheet, disk full") << "xlsx"
-                                            << "200000" << -1;
+                                            << "200000" << -1 << "";
+    // The rows' temporary file loses a piece in its middle and the package still closes well:
+    // only a writer that checks its temporary files sees it.
+    QTest::newRow("spreadsheet, disk full for a moment") << "xlsx"
+                                                         << "200000" << -1 << "moment";
     QTest::newRow("spreadsheet, killed") << "xlsx"
-                                         << "0" << 700;
+                                         << "0" << 700 << "";
     QTest::newRow("document, disk full") << "docx"
-                                         << "300000" << -1;
+                                         << "300000" << -1 << "";
 }
 
 void TstSafetyReports::failedReportLeavesNoFile() {
     QFETCH(QString, kind);
     QFETCH(QString, limit);
     QFETCH(int, killAfterMs);
+    QFETCH(QString, how);
     QTemporaryDir dir;
-    const int rc = RunChild({kind, dir.path(), limit}, killAfterMs);
+    const int rc = RunChild({kind, dir.path(), limit, how}, killAfterMs);
     if (killAfterMs < 0)
         QCOMPARE(rc, 0);  // the writer saw the failure and said so
     else

@@ -1,0 +1,99 @@
+#include "tempfilewatch.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
+#include <unistd.h>
+
+struct TempFileWatch::State {
+    int files = 0;
+    bool failed = false;
+};
+
+namespace {
+
+thread_local std::shared_ptr<TempFileWatch::State> current;
+
+// One watched file: its descriptor and the watch it reports to (kept alive by the file, in case
+// the library never closes it).
+struct Watched {
+    int fd;
+    std::shared_ptr<TempFileWatch::State> state;
+};
+
+ssize_t ReadWatched(void* cookie, char* buf, size_t size) {
+    auto* w = static_cast<Watched*>(cookie);
+    for (;;) {
+        const ssize_t n = ::read(w->fd, buf, size);
+        if (n >= 0) return n;
+        if (errno != EINTR) {
+            w->state->failed = true;
+            return -1;
+        }
+    }
+}
+
+// All or nothing: a short write is a failure (the stream then drops what it held).
+ssize_t WriteWatched(void* cookie, const char* buf, size_t size) {
+    auto* w = static_cast<Watched*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(w->fd, buf + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            w->state->failed = true;
+            return -1;
+        }
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+int SeekWatched(void* cookie, off64_t* offset, int whence) {
+    const off64_t at = ::lseek64(static_cast<Watched*>(cookie)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+int CloseWatched(void* cookie) {
+    auto* w = static_cast<Watched*>(cookie);
+    const int rc = ::close(w->fd);
+    if (rc != 0) w->state->failed = true;
+    delete w;
+    return rc;
+}
+
+}  // namespace
+
+TempFileWatch::TempFileWatch() : state_(std::make_shared<State>()), outer_(current) { current = state_; }
+TempFileWatch::~TempFileWatch() { current = outer_; }
+int TempFileWatch::files() const { return state_->files; }
+bool TempFileWatch::failed() const { return state_->failed; }
+
+// Takes the place of the library's own function (its calls go through the dynamic linker, which
+// finds this definition first): the library's file, reopened as a watched stream while a watch
+// lives on this thread.
+extern "C" FILE* lxw_tmpfile(char* tmpdir) {
+    using Make = FILE* (*)(char*);
+    static const Make library = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "lxw_tmpfile"));
+    FILE* f = library ? library(tmpdir) : std::tmpfile();
+    const std::shared_ptr<TempFileWatch::State> state = current;
+    if (!f || !state) return f;
+    const int fd = ::dup(fileno(f));
+    std::fclose(f);  // the file was removed from its folder when made; the copy keeps it open
+    if (fd < 0) return nullptr;
+    auto* w = new Watched{fd, state};
+    FILE* watched =
+        fopencookie(w, "w+", cookie_io_functions_t{ReadWatched, WriteWatched, SeekWatched, CloseWatched});
+    if (!watched) {
+        ::close(fd);
+        delete w;
+        return nullptr;
+    }
+    std::setvbuf(watched, nullptr, _IOFBF, 1 << 16);  // fewer, larger writes than the default
+    ++state->files;
+    return watched;
+}
