@@ -2,9 +2,12 @@
 
 #include <xlsxwriter.h>
 
+#include <QByteArray>
+
 #include <cerrno>
 #include <cstdio>
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 struct TempFileWatch::State {
@@ -66,6 +69,17 @@ int CloseWatched(void* cookie) {
     return rc;
 }
 
+// An unnamed temporary file in `tmpdir` (or the usual temporary folder), as the library makes its
+// own: created with a unique name and removed from the folder at once, so it goes when closed.
+int MakeTemporaryFile(const char* tmpdir) {
+    QByteArray dir = tmpdir && *tmpdir ? QByteArray(tmpdir) : qgetenv("TMPDIR");
+    if (dir.isEmpty()) dir = P_tmpdir;
+    QByteArray name = dir + "/lxw_tmp_XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.constData());
+    return fd;
+}
+
 }  // namespace
 
 TempFileWatch::TempFileWatch() : state_(std::make_shared<State>()), outer_(current) { current = state_; }
@@ -73,18 +87,18 @@ TempFileWatch::~TempFileWatch() { current = outer_; }
 int TempFileWatch::files() const { return state_->files; }
 bool TempFileWatch::failed() const { return state_->failed; }
 
-// Takes the place of the library's own function (its calls go through the dynamic linker, which
-// finds this definition first): the library's file, reopened as a watched stream while a watch
-// lives on this thread.
+// Takes the place of the library's own function: the library calls it through the dynamic linker,
+// which finds this definition first (the program exports it, see src/app/CMakeLists.txt). It makes
+// the file the library would make; while a watch lives on this thread, as a watched stream.
 extern "C" FILE* lxw_tmpfile(char* tmpdir) {
-    using Make = FILE* (*)(char*);
-    static const Make library = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "lxw_tmpfile"));
-    FILE* f = library ? library(tmpdir) : std::tmpfile();
-    const std::shared_ptr<TempFileWatch::State> state = current;
-    if (!f || !state) return f;
-    const int fd = ::dup(fileno(f));
-    std::fclose(f);  // the file was removed from its folder when made; the copy keeps it open
+    const int fd = MakeTemporaryFile(tmpdir);
     if (fd < 0) return nullptr;
+    const std::shared_ptr<TempFileWatch::State> state = current;
+    if (!state) {
+        FILE* plain = ::fdopen(fd, "w+");
+        if (!plain) ::close(fd);
+        return plain;
+    }
     auto* w = new Watched{fd, state};
     FILE* watched =
         fopencookie(w, "w+", cookie_io_functions_t{ReadWatched, WriteWatched, SeekWatched, CloseWatched});

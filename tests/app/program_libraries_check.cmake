@@ -22,6 +22,15 @@ if(DEFERRED AND OBJDUMP)
   endforeach()
 endif()
 
+# The spreadsheet report watches the writer's temporary files through the program's own
+# lxw_tmpfile; a writer loaded at first use calls it only when the program exports it.
+if(OBJDUMP)
+  execute_process(COMMAND "${OBJDUMP}" -T "${PROGRAM}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT symbols MATCHES "\\.text[^\n]* lxw_tmpfile\n")
+    message(FATAL_ERROR "the program does not export lxw_tmpfile (src/app/CMakeLists.txt)")
+  endif()
+endif()
+
 file(WRITE "${WORK}/records.csv" "成果名称,奖金总额,获奖年份\n注水工艺研究,1200,2001\n采油新方法,800,2002\n")
 set(data "${WORK}/DATA")
 function(run expect)
