@@ -2,18 +2,25 @@
 // sample register:  quelvar_screenshots <folder>   (for example resources/Index/images).
 #include "appcontext.h"
 #include "engine.h"
+#include "importwindow.h"
 #include "mainwindow.h"
+#include "mappingmemory.h"
 #include "openers.h"
 #include "register_openers.h"
 #include "schema.h"
+#include "statisticswindow.h"
 #include "uilanguage.h"
 #include "userinfodialog.h"
 #include "vb.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -62,6 +69,30 @@ QByteArray SamplePhoto(const QColor& shirt) {
     buf.open(QIODevice::WriteOnly);
     pm.save(&buf, "PNG");
     return bytes;
+}
+
+// The windows that name the data folder show the temporary one the pictures are made with; the
+// picture shows the folder an installed program uses instead, as users see it.
+void ShowUsualFolder(QWidget* w, const QString& shown, const QString& usual) {
+    const QString from = QDir::toNativeSeparators(shown);
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().contains(from)) l->setText(QString(l->text()).replace(from, usual));
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->text().contains(from)) e->setText(QString(e->text()).replace(from, usual));
+}
+
+// A small file from another department for the import window: one good row, one whose name the
+// register already has, one with a date that cannot be read and one with a new award level.
+QString SampleImportFile(const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("外单位成果.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    f.write("成果名称,项目分类,奖励等级,获奖时间,奖金总额,项目人员\r\n"
+            "水稻抗旱基因的筛选,国家自然科学基金,省部级,2004-06-18,12000,林涛 许静\r\n"
+            "城市供水管网优化调度系统,省科技攻关,省部级,2004-01-10,15000,刘洋 陈静\r\n"
+            "黄土高原水土保持技术,省科技攻关,市厅级,2004年13月,6000,马超\r\n"
+            "新型建筑节能墙体材料,横向合作,行业协会奖,2004-08-02,3000,高峰 梁红\r\n");
+    return path;
 }
 
 void Seed(const QString& dataDir) {
@@ -178,6 +209,48 @@ int main(int argc, char** argv) {
         if (w) w->close();
         Settle(100);
     }
+
+    // Statistics: the award years crossed with the award levels, drawn as stacked bars.
+    Openers::Run(QString::fromLatin1(Openers::Stats));
+    Settle();
+    if (StatisticsWindow* st = qobject_cast<StatisticsWindow*>(TopLevel(QStringLiteral("FrmStats")))) {
+        st->secondItemCombo->setCurrentIndex(st->secondItemCombo->findText(QStringLiteral("奖励等级")));
+        st->chartKindCombo->setCurrentIndex(st->chartKindCombo->findText(QStringLiteral("堆积柱形图")));
+        ok &= Save(st, folder, QStringLiteral("frmstats"));
+        st->close();
+    } else {
+        ok &= Save(nullptr, folder, QStringLiteral("frmstats"));
+    }
+    Settle(100);
+
+    const QString usualFolder = QStringLiteral("~/.local/share/Quelvar");
+    Openers::Run(QString::fromLatin1(Openers::Backup));
+    Settle();
+    if (QWidget* w = TopLevel(QStringLiteral("FrmBackup"))) {
+        ShowUsualFolder(w, ctx.dataDir(), usualFolder);
+        ok &= Save(w, folder, QStringLiteral("frmbackup"));
+        w->close();
+    } else {
+        ok &= Save(nullptr, folder, QStringLiteral("frmbackup"));
+    }
+    Settle(100);
+
+    // Import: the preview of a small file, before anything is written. The column choices of the
+    // user who makes the pictures are neither read nor changed.
+    Import::SetMappingStore(QDir(data.path()).filePath(QStringLiteral("mapping.ini")));
+    Openers::Run(QString::fromLatin1(Openers::Import));
+    Settle();
+    ImportWindow* import = qobject_cast<ImportWindow*>(TopLevel(QStringLiteral("FrmImport")));
+    const QString sample = SampleImportFile(data.path());
+    if (import && !sample.isEmpty() && import->OpenFile(sample)) {
+        import->resize(900, 560);
+        ShowUsualFolder(import, data.path(), QStringLiteral("~"));
+        ok &= Save(import, folder, QStringLiteral("frmimport"));
+        import->close();
+    } else {
+        ok &= Save(nullptr, folder, QStringLiteral("frmimport"));
+    }
+    Settle(100);
 
     // The code tables window is modal: take its picture from inside its own loop, then close it.
     bool codesOk = false;
