@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,6 +35,14 @@ class LocationAwarePlatform : public FakePlatform {
         return FakePlatform::MsgBox(text, buttons, icon, title, parent);
     }
 };
+
+// The help document as shipped in the source tree.
+QString HelpDocument() {
+    QFile file(QDir(QString::fromLocal8Bit(qgetenv("QUELVAR_TEST_SOURCE_DIR")))
+                   .filePath(QStringLiteral("../../resources/Index/Index.htm")));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
 }  // namespace
 
 class TestShellCommands : public QObject {
@@ -50,6 +60,7 @@ class TestShellCommands : public QObject {
     void helpNotOpened_data();
     void helpNotOpened();
     void helpDocumentSaysWhatTheProgramDoes();
+    void helpDocumentListsEveryMenuShortcut();
     void sysInfo_data();
     void sysInfo();
     void aboutVurnModalFromMenu();
@@ -196,10 +207,8 @@ void TestShellCommands::helpDocumentPath() {
 }
 
 void TestShellCommands::helpDocumentSaysWhatTheProgramDoes() {
-    QFile file(QDir(QString::fromLocal8Bit(qgetenv("QUELVAR_TEST_SOURCE_DIR")))
-                   .filePath(QStringLiteral("../../resources/Index/Index.htm")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(file.readAll());
+    const QString html = HelpDocument();
+    QVERIFY(!html.isEmpty());
     // 输照片 refuses files over its limits: the help names the same limits.
     QVERIFY(html.contains(QStringLiteral("照片文件不能超过 %1 MB").arg(Photo::MaxFileBytes / (1024 * 1024))));
     QVERIFY(html.contains(QStringLiteral("图片不能超过 %1 万像素").arg(Photo::MaxPixels / 10000)));
@@ -207,6 +216,27 @@ void TestShellCommands::helpDocumentSaysWhatTheProgramDoes() {
     // 包含/不包含 take the typed text literally: the help teaches no wildcards.
     QVERIFY(html.contains(QStringLiteral("不使用通配符")));
     QVERIFY(!html.contains(QStringLiteral("代表任意多个字符")));
+}
+
+// The shortcut table names every shortcut of the main window's menus beside its menu item, so
+// that a menu item added or moved to another key does not leave the table stale.
+void TestShellCommands::helpDocumentListsEveryMenuShortcut() {
+    const QString html = HelpDocument();
+    QVERIFY(!html.isEmpty());
+    TestDataDir td;
+    MainWindow* w = MainWindow::Instance(td.ctx());
+    int listed = 0;
+    for (QAction* top : w->menuBar()->actions()) {
+        QVERIFY(top->menu());
+        for (QAction* a : top->menu()->actions()) {
+            if (a->shortcut().isEmpty()) continue;
+            const QString row = QStringLiteral("<td><kbd>%1</kbd></td><td>%2</td>")
+                                    .arg(a->shortcut().toString(QKeySequence::PortableText), a->text());
+            QVERIFY2(html.contains(row), qPrintable(QStringLiteral("missing from the help: ") + row));
+            ++listed;
+        }
+    }
+    QVERIFY(listed > 0);
 }
 
 // ------------------------------------------------------------------ system information
