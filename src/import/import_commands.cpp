@@ -10,6 +10,8 @@ namespace Import {
 
 namespace {
 
+const QString ImportUsage = QStringLiteral("import 文件(.xlsx|.csv|.MDB) [--sheet 工作表] [--dry-run]");
+
 // Headers are matched by name only; rows with a problem are refused, duplicates skipped, code
 // values missing from their lists added. Exit 0 when no row was refused, 1 when one was, 2 for bad
 // usage or a file that cannot be read (nothing written then).
@@ -18,8 +20,7 @@ int RunImport(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io
     const bool dryRun = CommandLine::TakeFlag(args, QStringLiteral("--dry-run"));
     bool missingSheet = false;
     const QStringList sheets = CommandLine::TakeOption(args, QStringLiteral("--sheet"), &missingSheet);
-    const QString usage =
-        QStringLiteral("用法：quelvar [--data-dir 目录] import FILE [--sheet NAME] [--dry-run]");
+    const QString usage = QStringLiteral("用法：quelvar [--data-dir 目录] ") + ImportUsage;
     if (missingSheet || sheets.size() > 1 || args.size() != 1 || args[0].startsWith(QStringLiteral("--"))) {
         io.err << usage << Qt::endl;
         return CommandLine::Usage;
@@ -60,8 +61,7 @@ int RunImport(AppContext& ctx, const QStringList& arguments, CommandLine::Io& io
 }  // namespace
 
 void RegisterCommands() {
-    CommandLine::Register(QStringLiteral("import"), QStringLiteral("import FILE [--sheet NAME] [--dry-run]"),
-                          RunImport);
+    CommandLine::Register(QStringLiteral("import"), ImportUsage, RunImport);
 }
 
 }  // namespace Import

@@ -1,4 +1,4 @@
-// The command line's import: quelvar [--data-dir DIR] import FILE [--sheet NAME] [--dry-run].
+// The command line's import: quelvar [--data-dir DIR] import 文件 [--sheet 工作表] [--dry-run].
 #pragma once
 
 namespace Import {
