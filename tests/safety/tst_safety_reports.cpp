@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,7 +105,9 @@ AwardSheet SheetWith(const QString& text) {
 }
 
 // A report written by this executable started again (--report-child), so that it can be limited
-// to a file size (a full disk) or killed without taking the test with it.
+// to a file size (a full disk) or killed without taking the test with it. killAfterMs 0 kills the
+// child as soon as its package file has appeared in the folder (args[1]), so that it is surely
+// killed while writing, however fast the writer is.
 int RunChild(const QStringList& args, int killAfterMs = -1) {
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
     std::vector<QByteArray> a = {exe, "--report-child"};
@@ -117,7 +120,12 @@ int RunChild(const QStringList& args, int killAfterMs = -1) {
         ::execv(exe.constData(), argv.data());
         std::_Exit(127);
     }
-    if (killAfterMs >= 0) {
+    if (killAfterMs == 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (PartFiles(args.value(1)).isEmpty() && waited.elapsed() < 60000) ::usleep(500);
+        ::kill(pid, SIGKILL);
+    } else if (killAfterMs > 0) {
         ::usleep(static_cast<useconds_t>(killAfterMs) * 1000);
         ::kill(pid, SIGKILL);
     }
@@ -296,7 +304,7 @@ void TstSafetyReports::failedReportLeavesNoFile_data() {
     QTest::newRow("spreadsheet, disk full for a moment") << "xlsx"
                                                          << "200000" << -1 << "moment";
     QTest::newRow("spreadsheet, killed") << "xlsx"
-                                         << "0" << 700 << "";
+                                         << "0" << 0 << "";
     QTest::newRow("document, disk full") << "docx"
                                          << "300000" << -1 << "";
 }
