@@ -1,10 +1,16 @@
 #include "pictures.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -20,6 +26,48 @@ QPixmap Draw(int size, const std::function<void(QPainter&)>& paint) {
     paint(p);
     return pm;
 }
+
+// A tool picture drawn at the size it is shown at, when first shown: a tool bar of 16-pixel
+// buttons draws each picture once, not at every size a screen might want. The disabled and
+// selected looks are made from the drawing as the style makes them for any picture.
+class DrawnIconEngine : public QIconEngine {
+  public:
+    explicit DrawnIconEngine(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), pm);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const QString key = QStringLiteral("%1/%2").arg(side).arg(int(mode));
+        if (const auto it = drawn_.constFind(key); it != drawn_.constEnd()) return *it;
+        QPixmap pm = Draw(side, paint_);
+        if (mode != QIcon::Normal && mode != QIcon::Active) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            if (QStyle* style = QApplication::style()) pm = style->generatedIconPixmap(mode, pm, &option);
+        }
+        drawn_.insert(key, pm);
+        return pm;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32)};
+    }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+
+  private:
+    std::function<void(QPainter&)> paint_;
+    QHash<QString, QPixmap> drawn_;
+};
+
+QIcon DrawnIcon(std::function<void(QPainter&)> paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
 
 QPen Outline(const QColor& c, double w = 1.6) {
     return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -179,9 +227,7 @@ QIcon ToolPicture(int position) {
         default:
             return QIcon();
     }
-    QIcon icon;
-    for (int s : {16, 24, 32}) icon.addPixmap(Draw(s, paint));
-    return icon;
+    return DrawnIcon(paint);
 }
 
 QIcon StatisticsPicture() {
@@ -197,9 +243,7 @@ QIcon StatisticsPicture() {
             p.drawRect(QRectF(7 + i * 7.5, 27 - heights[i], 6, heights[i]));
         }
     };
-    QIcon icon;
-    for (int s : {16, 24, 32}) icon.addPixmap(Draw(s, paint));
-    return icon;
+    return DrawnIcon(paint);
 }
 
 QPixmap Background(const QSize& size) {
