@@ -23,6 +23,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 conf=64-quelvar-chinese-font-names.conf
 if ! cmp -s "$here/resources/fontconfig/$conf" "/etc/fonts/conf.d/$conf"; then
   echo "Installing /etc/fonts/conf.d/$conf"
-  $SUDO install -m 644 "$here/resources/fontconfig/$conf" "/etc/fonts/conf.d/$conf"
-  $SUDO fc-cache >/dev/null 2>&1 || true
+  # Without it everything still builds and runs; only documents' Chinese faces fall back to Noto.
+  if ! $SUDO install -m 644 "$here/resources/fontconfig/$conf" "/etc/fonts/conf.d/$conf"; then
+    echo "Could not install /etc/fonts/conf.d/$conf (documents will use the fallback Chinese face)" >&2
+  fi
 fi
