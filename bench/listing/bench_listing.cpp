@@ -327,13 +327,11 @@ void PrintExport(const char* what, const ExportFigures& x) {
         what, x.time.ms, x.time.cpuMs, x.peakMb, x.rssBeforeMb, x.bytes / 1048576.0);
 }
 
-// Reads every shown column of every record once with plain SQLite (the photo's bytes stay on disk).
-void PlainTableRead(const QString& dbPath, int* rows) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray sql = "SELECT * FROM \"" + Catalog::RecordTable.toUtf8() + "\" ORDER BY rowid";
+// Steps through the rows of sql, reading every text column (a picture's bytes stay on disk);
+// returns how many rows there were.
+int ReadEveryRow(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     int n = 0;
     const int cols = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -342,8 +340,16 @@ void PlainTableRead(const QString& dbPath, int* rows) {
         ++n;
     }
     sqlite3_finalize(st);
+    return n;
+}
+
+// Reads every shown column of every record once with plain SQLite.
+void PlainTableRead(const QString& dbPath, int* rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = "SELECT * FROM \"" + Catalog::RecordTable.toUtf8() + "\" ORDER BY rowid";
+    *rows = ReadEveryRow(db, sql.constData());
     sqlite3_close(db);
-    *rows = n;
 }
 
 // The report from the summary table, then its floor in the same state of the file cache, and how
@@ -372,19 +378,9 @@ double PlainQueryRowsMs(const QString& dbPath, int* found) {
     const char* sql =
         "SELECT * FROM \"科研成果\" WHERE \"成果名称\" LIKE '%注水%' AND \"鉴定时间\" >= '2000-01-01' AND "
         "\"鉴定时间\" < '2001-01-01' ORDER BY rowid";
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    int n = 0;
-    const int cols = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c)
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT) (void)sqlite3_column_text(st, c);
-        ++n;
-    }
-    sqlite3_finalize(st);
+    *found = ReadEveryRow(db, sql);
     const double ms = t.ms();
     sqlite3_close(db);
-    *found = n;
     return ms;
 }
 

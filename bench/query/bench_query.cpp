@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -205,40 +206,47 @@ int main(int argc, char** argv) {
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral(">=   大于等于"), kFrom);
     AddCondition(m, QStringLiteral("鉴定时间"), QStringLiteral("<    小于"), kTo);
 
+    // One run of the query to its first paint and one of its floor, each with its processor time;
+    // betweenRuns goes between the two (a cold run drops the page cache there).
+    struct Run {
+        double query, queryCpu, sql, sqlCpu;
+        int shown, plain;
+    };
+    auto measure = [&](const std::function<void()>& betweenRuns) {
+        Run r{};
+        double cpu = CpuMs();
+        r.query = QueryToPaintMs(ctx, f, &r.shown);
+        r.queryCpu = CpuMs() - cpu;
+        betweenRuns();
+        cpu = CpuMs();
+        r.sql = PlainSqlMs(path, &r.plain);
+        r.sqlCpu = CpuMs() - cpu;
+        return r;
+    };
+
     // Cold: the query with nothing of the file in memory, then its floor, cold too.
     if (DropPageCache()) {
-        int shown = 0, plain = 0;
-        double cpu = CpuMs();
-        const double query = QueryToPaintMs(ctx, f, &shown);
-        const double queryCpu = CpuMs() - cpu;
-        f->clearConditions();
-        QApplication::processEvents();
-        DropPageCache();
-        cpu = CpuMs();
-        const double sql = PlainSqlMs(path, &plain);
-        const double sqlCpu = CpuMs() - cpu;
+        const Run r = measure([f] {
+            f->clearConditions();
+            QApplication::processEvents();
+            DropPageCache();
+        });
         std::printf(
             "cold:    查询 to first paint %8.1f ms, cpu %6.1f (%d records) | plain SQL LIKE %8.1f ms, cpu "
             "%6.1f "
             "(%d)  (goal: < 1000 ms)\n",
-            query, queryCpu, shown, sql, sqlCpu, plain);
+            r.query, r.queryCpu, r.shown, r.sql, r.sqlCpu, r.plain);
     } else {
         std::printf("cold:    skipped (dropping the page cache needs root)\n");
     }
 
     for (int round = 1; round <= rounds; ++round) {
-        int shown = 0, plain = 0;
-        double cpu = CpuMs();
-        const double query = QueryToPaintMs(ctx, f, &shown);
-        const double queryCpu = CpuMs() - cpu;
-        cpu = CpuMs();
-        const double sql = PlainSqlMs(path, &plain);
-        const double sqlCpu = CpuMs() - cpu;
+        const Run r = measure([] {});
         std::printf(
             "round %d: 查询 to first paint %8.1f ms, cpu %6.1f (%d records) | plain SQL LIKE %8.1f ms, cpu "
             "%6.1f "
             "(%d) | ratio %.2f  (targets: < 3x, < 500 ms)\n",
-            round, query, queryCpu, shown, sql, sqlCpu, plain, sql > 0 ? query / sql : 0.0);
+            round, r.query, r.queryCpu, r.shown, r.sql, r.sqlCpu, r.plain, r.sql > 0 ? r.query / r.sql : 0.0);
         if (round == 1) std::printf("clause: %s\n", qPrintable(ctx.queryWhere()));
         f->clearConditions();  // back to all records for the next round
         QApplication::processEvents();
