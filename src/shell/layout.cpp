@@ -44,6 +44,9 @@ QLocale NumberLocale() {
     return l;
 }
 
+// The design is for a screen 800 pixels wide.
+double ScaleFactor() { return platform().ScreenWidth() / 800.0; }
+
 QString Num(double v) { return NumberLocale().toString(v, 'g', 15); }
 
 // Reads the next number up to a blank; 0 when no blank follows.
@@ -76,8 +79,14 @@ void SaveControlLayout(QWidget* form) {
     }
 }
 
+QRect Scaled(const QRectF& design) {
+    const double f = ScaleFactor();
+    return QRect(qRound(design.x() * f), qRound(design.y() * f), qRound(design.width() * f),
+                 qRound(design.height() * f));
+}
+
 void ScaleControlLayout(QWidget* form) {
-    const double f = platform().ScreenWidth() / 800.0;
+    const double f = ScaleFactor();
     for (QObject* o : Controls(form)) {
         const QVariant tagValue = o->property("Tag");
         const QString tag = tagValue.toString();
@@ -92,7 +101,7 @@ void ScaleControlLayout(QWidget* form) {
             o->setProperty("Y2", n[3] * f);
         } else if (auto* w = qobject_cast<QWidget*>(o)) {
             if (!tagValue.isValid() || Immovable(w)) continue;  // not laid out by SaveControlLayout
-            w->setGeometry(qRound(n[0] * f), qRound(n[1] * f), qRound(n[2] * f), qRound(n[3] * f));
+            w->setGeometry(Scaled(QRectF(n[0], n[1], n[2], n[3])));
         }
     }
 }

@@ -2,6 +2,8 @@
 // property and applied again in proportion to the screen's width.
 #pragma once
 
+#include <QRect>
+
 class QWidget;
 
 namespace Layout {
@@ -9,4 +11,6 @@ namespace Layout {
 void SaveControlLayout(QWidget* form);
 // Places every control at its design geometry times screen width / 800.
 void ScaleControlLayout(QWidget* form);
+// A design geometry as ScaleControlLayout places it.
+QRect Scaled(const QRectF& design);
 }  // namespace Layout

@@ -177,8 +177,7 @@ void MainWindow::StartScalingBackground() {
     // itself as before.
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || screen->devicePixelRatio() != 1.0) return;
-    const double f = platform().ScreenWidth() / 800.0;
-    const QSize target(qRound(Image1->width() * f), qRound(Image1->height() * f));
+    const QSize target = Layout::Scaled(Image1->geometry()).size();
     if (target.isEmpty() || target == Image1->size()) return;
     scaledBackgroundSize_ = target;
     scalingBackground_ = std::async(std::launch::async, [image = background_.toImage(), target] {

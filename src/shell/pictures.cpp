@@ -42,7 +42,7 @@ class DrawnIconEngine : public QIconEngine {
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         const int side = std::max(1, std::min(size.width(), size.height()));
-        const QString key = QStringLiteral("%1/%2").arg(side).arg(int(mode));
+        const int key = side * 4 + int(mode);  // QIcon has four modes
         if (const auto it = drawn_.constFind(key); it != drawn_.constEnd()) return *it;
         QPixmap pm = Draw(side, paint_);
         if (mode != QIcon::Normal && mode != QIcon::Active) {
@@ -64,7 +64,7 @@ class DrawnIconEngine : public QIconEngine {
 
   private:
     std::function<void(QPainter&)> paint_;
-    QHash<QString, QPixmap> drawn_;
+    QHash<int, QPixmap> drawn_;
 };
 
 QIcon DrawnIcon(std::function<void(QPainter&)> paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
