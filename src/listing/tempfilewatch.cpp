@@ -69,13 +69,17 @@ int CloseWatched(void* cookie) {
     return rc;
 }
 
-// An unnamed temporary file in `tmpdir` (or the usual temporary folder), as the library makes its
-// own: created with a unique name and removed from the folder at once, so it goes when closed.
+// An unnamed temporary file in `tmpdir` (or the usual temporary folder), gone when closed. Made
+// without a name where the file system allows it, so that a program killed at any moment leaves
+// nothing in the folder; elsewhere created with a unique name and removed at once, as the library
+// makes its own.
 int MakeTemporaryFile(const char* tmpdir) {
     QByteArray dir = tmpdir && *tmpdir ? QByteArray(tmpdir) : qgetenv("TMPDIR");
     if (dir.isEmpty()) dir = P_tmpdir;
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
     QByteArray name = dir + "/lxw_tmp_XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(name.constData());
     return fd;
 }
