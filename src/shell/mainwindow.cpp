@@ -141,9 +141,13 @@ void MainWindow::BuildPicture() {
     Image1 = MakeLabel(client_, "Image1");
     Image1->setScaledContents(true);
     Image1->setGeometry(Vb::Px(0), Vb::Px(360), Vb::Px(11985), Vb::Px(8730));
-    background_ = Pictures::Background(Image1->size());
-    Image1->setPixmap(background_);
-    StartScalingBackground();
+    // The picture for the size the layout scaling gives Image1 is drawn on a second thread while
+    // the window is built; Image1 gets it when it is first shown at that size.
+    drawingBackgroundSize_ = Layout::Scaled(Image1->geometry()).size();
+    drawingBackgroundRatio_ = Image1->devicePixelRatioF();
+    drawingBackground_ = std::async(std::launch::async, [size = drawingBackgroundSize_, ratio = drawingBackgroundRatio_] {
+        return Pictures::BackgroundImage(size, ratio);
+    });
 
     Label1 = MakeLabel(client_, "Label1");
     Label1->setAlignment(Qt::AlignCenter);
@@ -167,30 +171,21 @@ void MainWindow::BuildPicture() {
     Image1->installEventFilter(this);
 }
 
-void MainWindow::StartScalingBackground() {
-    // Image1 stretches its picture to its size, and the layout scaling makes that size the design
-    // size times the screen width / 800 (a picture of several million pixels on a wide screen).
-    // Stretched on the first paint, it would hold the window back; the same stretching (the very
-    // call QLabel makes) starts here on a second thread, and Image1 gets the result when it has
-    // that size: QLabel does not stretch a picture of its own size again, so the pixels are the
-    // same. At any other size, or another device pixel ratio, Image1 stretches the design picture
-    // itself as before.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || screen->devicePixelRatio() != 1.0) return;
-    const QSize target = Layout::Scaled(Image1->geometry()).size();
-    if (target.isEmpty() || target == Image1->size()) return;
-    scaledBackgroundSize_ = target;
-    scalingBackground_ = std::async(std::launch::async, [image = background_.toImage(), target] {
-        return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    });
-}
-
-void MainWindow::ShowBackgroundAtSize() {
-    const bool ahead = (scalingBackground_.valid() || !scaledBackground_.isNull()) &&
-                       Image1->size() == scaledBackgroundSize_ && Image1->devicePixelRatio() == 1.0;
-    if (ahead && scalingBackground_.valid()) scaledBackground_ = QPixmap::fromImage(scalingBackground_.get());
-    const QPixmap& wanted = ahead ? scaledBackground_ : background_;
-    if (Image1->pixmap().cacheKey() != wanted.cacheKey()) Image1->setPixmap(wanted);
+void MainWindow::ShowBackgroundAtSize(const QSize& size) {
+    // Image1 stretches its picture to its size (a label's scaled contents); the picture is drawn
+    // for that size, so that the stretching leaves it as drawn.
+    const qreal ratio = Image1->devicePixelRatioF();
+    const QPixmap shown = Image1->pixmap();
+    if (!shown.isNull() && shown.deviceIndependentSize().toSize() == size && shown.devicePixelRatio() == ratio)
+        return;
+    if (drawingBackground_.valid()) {
+        QImage drawn = drawingBackground_.get();
+        if (size == drawingBackgroundSize_ && ratio == drawingBackgroundRatio_) {
+            Image1->setPixmap(QPixmap::fromImage(std::move(drawn)));
+            return;
+        }
+    }
+    Image1->setPixmap(Pictures::Background(size, ratio));
 }
 
 void MainWindow::BuildToolbar() {
@@ -202,7 +197,7 @@ void MainWindow::BuildToolbar() {
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
-    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setIconSize(QSize(ToolPictureSide, ToolPictureSide));
     Toolbar1->setAutoFillBackground(true);
     dock->addWidget(Toolbar1);
     dock->addStretch(1);
@@ -413,7 +408,8 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Image1 && e->type() == QEvent::Resize) ShowBackgroundAtSize();
+    if (watched == Image1 && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        ShowBackgroundAtSize(Image1->size());
     if (watched == Image2 && e->type() == QEvent::MouseButtonPress) {
         emblemPressed(static_cast<QMouseEvent*>(e)->buttons());
         return true;

@@ -23,6 +23,8 @@ class MainWindow : public QMainWindow {
     // Design size of the window in pixels (11400 x 8310 twips).
     static constexpr int DesignWidth = 760;
     static constexpr int DesignHeight = 554;
+    // The side of the tool bar's pictures, in pixels.
+    static constexpr int ToolPictureSide = 16;
 
     // The one main window: created on first use with ctx, which runs the start-up sequence.
     static MainWindow* Instance(AppContext& ctx);
@@ -98,16 +100,13 @@ class MainWindow : public QMainWindow {
     void BuildPicture();
     void SetPanelWidths();
     void FitLabel1();
-    void StartScalingBackground();
-    void ShowBackgroundAtSize();
+    void ShowBackgroundAtSize(const QSize& size);
 
     QWidget* client_ = nullptr;
-    // Image1's picture at its design size, and the same stretched ahead to the size the layout
-    // scaling gives Image1 (see StartScalingBackground).
-    QPixmap background_;
-    QSize scaledBackgroundSize_;
-    std::future<QImage> scalingBackground_;
-    QPixmap scaledBackground_;
+    // Image1's picture being drawn ahead, and the size and pixel ratio it is drawn for.
+    std::future<QImage> drawingBackground_;
+    QSize drawingBackgroundSize_;
+    qreal drawingBackgroundRatio_ = 1.0;
     QList<QAction*> toolbarActions_;
     AppContext& ctx_;
     static QPointer<MainWindow> instance_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
@@ -13,26 +14,29 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 
 namespace Pictures {
 namespace {
-// Draws on a transparent pixmap of size x size in a 32 x 32 coordinate system.
-QPixmap Draw(int size, const std::function<void(QPainter&)>& paint) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+// Draws on a transparent image of size x size in a 32 x 32 coordinate system. Images, not
+// pixmaps, so that a second thread may draw them.
+QImage Draw(int size, const std::function<void(QPainter&)>& paint) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
     paint(p);
-    return pm;
+    return image;
 }
 
-// A tool picture drawn at the size it is shown at, when first shown: a tool bar of 16-pixel
-// buttons draws each picture once, not at every size a screen might want. The disabled and
-// selected looks are made from the drawing as the style makes them for any picture.
+// A picture drawn at the size it is shown at, when first shown: a tool bar of 16-pixel buttons
+// draws each picture once, not at every size a screen might want. The disabled and selected
+// looks are made from the drawing as the style makes them for any picture.
 class DrawnIconEngine : public QIconEngine {
   public:
-    explicit DrawnIconEngine(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {}
+    DrawnIconEngine(std::function<QPixmap(int side)> draw, QList<QSize> sizes)
+        : draw_(std::move(draw)), sizes_(std::move(sizes)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
@@ -44,7 +48,7 @@ class DrawnIconEngine : public QIconEngine {
         const int side = std::max(1, std::min(size.width(), size.height()));
         const int key = side * 4 + int(mode);  // QIcon has four modes
         if (const auto it = drawn_.constFind(key); it != drawn_.constEnd()) return *it;
-        QPixmap pm = Draw(side, paint_);
+        QPixmap pm = draw_(side);
         if (mode != QIcon::Normal && mode != QIcon::Active) {
             QStyleOption option;
             option.palette = QGuiApplication::palette();
@@ -57,17 +61,14 @@ class DrawnIconEngine : public QIconEngine {
         const int side = std::min(size.width(), size.height());
         return QSize(side, side);
     }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {QSize(16, 16), QSize(24, 24), QSize(32, 32)};
-    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return sizes_; }
     QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
 
   private:
-    std::function<void(QPainter&)> paint_;
+    std::function<QPixmap(int side)> draw_;
+    QList<QSize> sizes_;
     QHash<int, QPixmap> drawn_;
 };
-
-QIcon DrawnIcon(std::function<void(QPainter&)> paint) { return QIcon(new DrawnIconEngine(std::move(paint))); }
 
 QPen Outline(const QColor& c, double w = 1.6) {
     return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -175,129 +176,203 @@ void Codes(QPainter& p) {
     }
 }
 
-void Circle(QPainter& p, const QColor& c, const QString& glyph) {
+// A round picture with a white mark drawn as strokes: "?" or "i". Strokes, not a glyph of a
+// font, so that drawing the tool bar loads no bold face of its own.
+enum class Mark { Question, Information };
+
+void Circle(QPainter& p, const QColor& c, Mark mark) {
     p.setPen(Outline(c.darker(150)));
     QRadialGradient g(QPointF(12, 10), 18);
     g.setColorAt(0, c.lighter(140));
     g.setColorAt(1, c);
     p.setBrush(g);
     p.drawEllipse(QRectF(2, 2, 28, 28));
-    QFont f;
-    f.setBold(true);
-    f.setPixelSize(21);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, glyph);
+    p.setBrush(Qt::white);
+    QPen stroke(Qt::white, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (mark == Mark::Question) {
+        QPainterPath hook;
+        hook.moveTo(11.6, 12.2);
+        hook.cubicTo(11.6, 6.4, 20.6, 6.4, 20.6, 11.6);
+        hook.cubicTo(20.6, 15.4, 16, 15.2, 16, 19.4);
+        p.setPen(stroke);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(hook);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(16, 24.2), 2.1, 2.1);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(16, 8.6), 2.2, 2.2);
+        p.drawRoundedRect(QRectF(14.2, 12.6, 3.6, 12.6), 1.2, 1.2);
+    }
 }
 }  // namespace
 
-QIcon ToolPicture(int position) {
-    std::function<void(QPainter&)> paint;
-    switch (position) {
-        case 1:
-            paint = User;
-            break;
-        case 2:
-            paint = Disk;
-            break;
-        case 3:
-            paint = Exit;
-            break;
-        case 5:
-            paint = Manage;
-            break;
-        case 7:
-            paint = Table;
-            break;
-        case 8:
-            paint = Sort;
-            break;
-        case 9:
-            paint = Query;
-            break;
-        case 11:
-            paint = Codes;
-            break;
-        case 13:
-            paint = [](QPainter& p) { Circle(p, QColor(40, 130, 60), QStringLiteral("?")); };
-            break;
-        case 14:
-            paint = [](QPainter& p) { Circle(p, QColor(30, 90, 180), QStringLiteral("i")); };
-            break;
-        default:
-            return QIcon();
+namespace {
+using Painting = void (*)(QPainter&);
+
+// The tool pictures by their tool bar position; kStatistics is the picture of 信息统计.
+constexpr int kStatistics = 15;
+
+void Statistics(QPainter& p) {
+    p.setPen(Outline(QColor(60, 60, 60), 2));
+    p.drawLine(QPointF(4, 28), QPointF(29, 28));
+    p.drawLine(QPointF(4, 3), QPointF(4, 28));
+    const QColor colors[3] = {QColor(31, 95, 191), QColor(224, 96, 32), QColor(48, 154, 64)};
+    const double heights[3] = {12, 22, 16};
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(colors[i]);
+        p.drawRect(QRectF(7 + i * 7.5, 27 - heights[i], 6, heights[i]));
     }
-    return DrawnIcon(paint);
 }
 
-QIcon StatisticsPicture() {
-    const auto paint = [](QPainter& p) {
-        p.setPen(Outline(QColor(60, 60, 60), 2));
-        p.drawLine(QPointF(4, 28), QPointF(29, 28));
-        p.drawLine(QPointF(4, 3), QPointF(4, 28));
-        const QColor colors[3] = {QColor(31, 95, 191), QColor(224, 96, 32), QColor(48, 154, 64)};
-        const double heights[3] = {12, 22, 16};
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 3; ++i) {
-            p.setBrush(colors[i]);
-            p.drawRect(QRectF(7 + i * 7.5, 27 - heights[i], 6, heights[i]));
-        }
-    };
-    return DrawnIcon(paint);
+Painting ToolPainting(int id) {
+    switch (id) {
+        case 1:
+            return User;
+        case 2:
+            return Disk;
+        case 3:
+            return Exit;
+        case 5:
+            return Manage;
+        case 7:
+            return Table;
+        case 8:
+            return Sort;
+        case 9:
+            return Query;
+        case 11:
+            return Codes;
+        case 13:
+            return [](QPainter& p) { Circle(p, QColor(40, 130, 60), Mark::Question); };
+        case 14:
+            return [](QPainter& p) { Circle(p, QColor(30, 90, 180), Mark::Information); };
+        case kStatistics:
+            return Statistics;
+        default:
+            return nullptr;
+    }
 }
 
-QPixmap Background(const QSize& size) {
-    QPixmap pm(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = pm.width(), h = pm.height();
+void PaintEmblem(QPainter& p) {
+    QRadialGradient g(QPointF(12, 11), 20);
+    g.setColorAt(0, QColor(255, 230, 120));
+    g.setColorAt(1, QColor(210, 120, 20));
+    p.setPen(Outline(QColor(120, 50, 10), 1.2));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(160, 20, 20), 1.3));
+    for (int i = 0; i < 3; ++i) {
+        p.save();
+        p.translate(16, 16);
+        p.rotate(i * 60);
+        p.drawEllipse(QPointF(0, 0), 11.5, 4.5);
+        p.restore();
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(160, 20, 20));
+    p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
+}
+
+const int kIconSizes[] = {16, 24, 32, 48, 64, 128};
+
+// The pictures drawn ahead on a second thread (StartDrawingAhead), read by the GUI thread only.
+struct DrawnAhead {
+    int toolSide = 0;
+    QHash<int, QImage> tools;    // by tool bar position
+    QHash<int, QImage> emblems;  // by size
+};
+std::shared_future<DrawnAhead>& Ahead() {
+    static std::shared_future<DrawnAhead> ahead;
+    return ahead;
+}
+// What was drawn ahead, once it is all drawn; nothing when nothing was started.
+const DrawnAhead* AheadDrawn() {
+    const std::shared_future<DrawnAhead>& ahead = Ahead();
+    return ahead.valid() ? &ahead.get() : nullptr;
+}
+
+QPixmap ToolPixmap(int id, int side) {
+    if (const DrawnAhead* ahead = AheadDrawn(); ahead && ahead->toolSide == side && ahead->tools.contains(id))
+        return QPixmap::fromImage(ahead->tools.value(id));
+    return QPixmap::fromImage(Draw(side, ToolPainting(id)));
+}
+
+QIcon ToolIcon(int id) {
+    if (!ToolPainting(id)) return QIcon();
+    return QIcon(new DrawnIconEngine([id](int side) { return ToolPixmap(id, side); },
+                                     {QSize(16, 16), QSize(24, 24), QSize(32, 32)}));
+}
+}  // namespace
+
+void StartDrawingAhead(int toolSide) {
+    if (Ahead().valid()) return;
+    Ahead() = std::async(std::launch::async, [toolSide] {
+        DrawnAhead drawn;
+        drawn.toolSide = toolSide;
+        for (int size : kIconSizes) drawn.emblems.insert(size, Draw(size, PaintEmblem));
+        for (int id = 1; id <= kStatistics; ++id)
+            if (const Painting paint = ToolPainting(id)) drawn.tools.insert(id, Draw(toolSide, paint));
+        return drawn;
+    }).share();
+}
+
+QIcon ToolPicture(int position) { return position == kStatistics ? QIcon() : ToolIcon(position); }
+
+QIcon StatisticsPicture() { return ToolIcon(kStatistics); }
+
+QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
+    // Drawn at the size it is shown at, so that it stays sharp on a wide screen and nothing has to
+    // stretch several million pixels. The motif keeps its proportions at any size: its strokes
+    // widen with the picture from their width at the design size of 799 pixels.
+    const QSize pixels = (size.isValid() && !size.isEmpty() ? size : QSize(1, 1)) * devicePixelRatio;
+    QImage image(pixels, QImage::Format_RGB32);
+    QPainter p(&image);
+    const double w = image.width(), h = image.height();
+    const double f = w / 799.0;
     QLinearGradient sky(0, 0, 0, h);
     sky.setColorAt(0, QColor(10, 40, 110));
     sky.setColorAt(0.6, QColor(30, 90, 170));
     sky.setColorAt(1, QColor(15, 50, 100));
-    p.fillRect(pm.rect(), sky);
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
     // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
-    p.setPen(QPen(QColor(255, 255, 255, 28), 1));
+    const double dot = std::max(1.0, f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 28));
     for (int i = 0; i < 14; ++i) {
         const double y = h * (i + 0.5) / 14;
-        for (int j = 0; j < 20; ++j) p.drawPoint(QPointF(w * (j + 0.5) / 20, y));
+        for (int j = 0; j < 20; ++j) p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
     }
+    // Each orbit is a band of adjacent one-pixel strands: a wide antialiased pen would cost ten
+    // times as much to draw and look the same.
+    const double band = std::max(1.0, 2 * f);
+    const int strands = std::max(1, int(std::lround(band)));
+    QPen strand(QColor(160, 210, 255, 45), 1);
+    strand.setCosmetic(true);
+    p.setPen(strand);
     p.setBrush(Qt::NoBrush);
     p.translate(w * 0.5, h * 0.47);
     for (int i = 0; i < 3; ++i) {
         p.save();
         p.rotate(i * 60);
-        p.setPen(QPen(QColor(160, 210, 255, 45), std::max(1.0, w / 400)));
-        p.drawEllipse(QPointF(0, 0), w * 0.42, h * 0.16);
+        for (int k = 0; k < strands; ++k) {
+            const double offset = (k - (strands - 1) / 2.0) * band / strands;
+            p.drawEllipse(QPointF(0, 0), w * 0.42 + offset, h * 0.16 + offset);
+        }
         p.restore();
     }
-    return pm;
+    p.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
-namespace {
-QPixmap DrawEmblem(int size) {
-    return Draw(size, [](QPainter& p) {
-        QRadialGradient g(QPointF(12, 11), 20);
-        g.setColorAt(0, QColor(255, 230, 120));
-        g.setColorAt(1, QColor(210, 120, 20));
-        p.setPen(Outline(QColor(120, 50, 10), 1.2));
-        p.setBrush(g);
-        p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(160, 20, 20), 1.3));
-        for (int i = 0; i < 3; ++i) {
-            p.save();
-            p.translate(16, 16);
-            p.rotate(i * 60);
-            p.drawEllipse(QPointF(0, 0), 11.5, 4.5);
-            p.restore();
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(160, 20, 20));
-        p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
-    });
+QPixmap Background(const QSize& size, qreal devicePixelRatio) {
+    return QPixmap::fromImage(BackgroundImage(size, devicePixelRatio));
 }
-}  // namespace
 
 QPixmap Emblem(int size) {
     // The same emblem is asked for several times at start (the application's icon, the main
@@ -306,15 +381,18 @@ QPixmap Emblem(int size) {
     const QString key = QStringLiteral("Pictures::Emblem/%1").arg(size);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        pm = DrawEmblem(size);
+        const DrawnAhead* ahead = AheadDrawn();
+        pm = QPixmap::fromImage(ahead && ahead->emblems.contains(size) ? ahead->emblems.value(size)
+                                                                        : Draw(size, PaintEmblem));
         QPixmapCache::insert(key, pm);
     }
     return pm;
 }
 
 QIcon AppIcon() {
-    QIcon icon;
-    for (int s : {16, 24, 32, 48, 64, 128}) icon.addPixmap(Emblem(s));
-    return icon;
+    // Drawn when a window first asks for it, at the usual icon sizes.
+    QList<QSize> sizes;
+    for (int s : kIconSizes) sizes << QSize(s, s);
+    return QIcon(new DrawnIconEngine(Emblem, sizes));
 }
 }  // namespace Pictures

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -11,10 +12,16 @@ namespace Pictures {
 QIcon ToolPicture(int position);
 // Tool bar image of 信息统计 (a button beside 信息查询, outside the numbered positions).
 QIcon StatisticsPicture();
-// The main window's background picture at the given size.
-QPixmap Background(const QSize& size);
+// The main window's background picture, drawn for a place of the given size on a screen of the
+// given pixel ratio. The image may be drawn on any thread.
+QPixmap Background(const QSize& size, qreal devicePixelRatio = 1.0);
+QImage BackgroundImage(const QSize& size, qreal devicePixelRatio = 1.0);
 // The emblem shown at the lower right of the main window and in the about box.
 QPixmap Emblem(int size);
 // The application's icon (the emblem at the usual icon sizes).
 QIcon AppIcon();
+// Starts drawing, on a second thread, the pictures the main window shows first: the emblem at
+// the icon sizes and the tool pictures at toolSide pixels. The functions above then take them
+// from there (waiting for the drawing if it is not done) instead of drawing them.
+void StartDrawingAhead(int toolSide);
 }  // namespace Pictures

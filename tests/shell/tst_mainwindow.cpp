@@ -489,8 +489,8 @@ void TestMainWindow::backgroundStretched_data() {
 }
 
 void TestMainWindow::backgroundStretched() {
-    // Image1 shows the design picture stretched to its size, pixel for pixel as a label stretching
-    // that picture itself, at the size the layout gives it and at any other.
+    // Image1 stretches its picture to its size, and the picture is drawn for that size: at the size
+    // the layout gives it and at any other.
     QFETCH(int, screen);
     FakePlatform fake;
     fake.screenWidth = screen;
@@ -498,13 +498,9 @@ void TestMainWindow::backgroundStretched() {
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QLabel reference;
-    reference.setScaledContents(true);
-    reference.setPixmap(Pictures::Background(QSize(799, 582)));
     auto same = [&] {
-        reference.resize(w->Image1->size());
         return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) ==
-               reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+               Pictures::Background(w->Image1->size()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
     QVERIFY(same());

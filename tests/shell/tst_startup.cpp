@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +39,7 @@ class TestStartup : public QObject {
     void fontsLoadedBesideStartUp_data();
     void fontsLoadedBesideStartUp();
     void emblemDrawnOncePerSize();
+    void picturesDrawnAheadAreTheSame();
 };
 
 void TestStartup::afterFirstPaint_data() {
@@ -122,6 +124,30 @@ void TestStartup::emblemDrawnOncePerSize() {
     // A size not asked for before is drawn for itself.
     QCOMPARE(Pictures::Emblem(144).size(), QSize(144, 144));
     QVERIFY(Pictures::Emblem(144).cacheKey() != Pictures::Emblem(128).cacheKey());
+}
+
+void TestStartup::picturesDrawnAheadAreTheSame() {
+    // The emblem and the tool pictures the program draws on a second thread at start are the ones
+    // it would draw when first asked for them. Runs last: once started, the drawing ahead stays.
+    auto toolImages = [] {
+        QList<QImage> images;
+        for (int pos = 1; pos <= 14; ++pos)
+            images << Pictures::ToolPicture(pos).pixmap(QSize(16, 16)).toImage();
+        images << Pictures::StatisticsPicture().pixmap(QSize(16, 16)).toImage();
+        for (int s : {16, 24, 32, 48, 64, 128}) images << Pictures::Emblem(s).toImage();
+        QPixmapCache::clear();
+        return images;
+    };
+    QPixmapCache::clear();
+    const QList<QImage> onDemand = toolImages();
+    Pictures::StartDrawingAhead(16);
+    const QList<QImage> ahead = toolImages();
+    QCOMPARE(ahead.size(), onDemand.size());
+    for (int i = 0; i < ahead.size(); ++i) {
+        QCOMPARE(ahead[i].isNull(), onDemand[i].isNull());
+        QCOMPARE(ahead[i].convertToFormat(QImage::Format_ARGB32), onDemand[i].convertToFormat(QImage::Format_ARGB32));
+    }
+    QVERIFY(!ahead[0].isNull());
 }
 
 int main(int argc, char** argv) {
