@@ -5,6 +5,7 @@
 #include "pictures.h"
 #include "platform.h"
 #include "register_openers.h"
+#include "reports.h"
 #include "startup.h"
 #include "uilanguage.h"
 #include "vb.h"
@@ -26,8 +27,11 @@ int RunCommand(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     Vb::RegisterFontSubstitutions();
-    RegisterAllCommands();
+    RegisterProgramCommands();
     QTextStream out(stdout), err(stderr);
+    QString moduleError;
+    if (!Reports::RegisterCommands(&moduleError))
+        err << QStringLiteral("无法载入报表模块：%1\n").arg(moduleError);
     CommandLine::Io io{out, err};
     AppContext ctx;
     ctx.setDataDir(
@@ -64,7 +68,8 @@ int main(int argc, char** argv) {
     ctx.setDataDir(
         Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));
 
-    RegisterAllOpeners(ctx);
+    RegisterProgramOpeners(ctx);
+    Reports::RegisterOpeners(ctx);
     // Creating the main window runs the start-up sequence on the context.
     MainWindow* main = MainWindow::Instance(ctx);
     // A copy of the register into 备份 when it changed since the last one, in the background. It

@@ -1,15 +1,12 @@
-// Registers the command-line commands of every module (quelvar [--data-dir DIR] COMMAND …).
+// Registers the command-line commands of the modules the program holds (quelvar [--data-dir DIR]
+// COMMAND …); the report commands come from the report module (reports.h).
 #pragma once
 
 #include "backup_openers.h"
 #include "commandline.h"
 #include "import_commands.h"
-#include "query_commands.h"
-#include "stats_commands.h"
 
-inline void RegisterAllCommands() {
+inline void RegisterProgramCommands() {
     Backup::RegisterCommands();
     Import::RegisterCommands();
-    Query::RegisterCommands();
-    Stats::RegisterCommands();
 }

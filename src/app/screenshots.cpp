@@ -6,7 +6,10 @@
 #include "mainwindow.h"
 #include "mappingmemory.h"
 #include "openers.h"
+#include "listing_openers.h"
+#include "query_openers.h"
 #include "register_openers.h"
+#include "stats_openers.h"
 #include "schema.h"
 #include "statisticswindow.h"
 #include "uilanguage.h"
@@ -180,7 +183,10 @@ int main(int argc, char** argv) {
     ctx.setDataDir(QDir::cleanPath(data.path()));
     Schema::CheckDatabase(ctx.dataDir());
     Seed(ctx.dataDir());
-    RegisterAllOpeners(ctx);
+    RegisterProgramOpeners(ctx);
+    Listing::RegisterOpeners(ctx);
+    Query::RegisterOpeners(ctx);
+    Stats::RegisterOpeners(ctx);
 
     bool ok = true;
     MainWindow* main = MainWindow::Instance(ctx);

@@ -14,9 +14,11 @@ void Register(const QString& name, Opener opener) { table().insert(name, std::mo
 void Unregister(const QString& name) { table().remove(name); }
 bool Has(const QString& name) { return table().contains(name); }
 bool Run(const QString& name, int arg) {
-    auto it = table().find(name);
-    if (it == table().end() || !*it) return false;
-    (*it)(arg);
+    const auto it = table().constFind(name);
+    if (it == table().cend() || !*it) return false;
+    // A copy runs: an opener may register another in its own place while it runs.
+    const Opener opener = *it;
+    opener(arg);
     return true;
 }
 void Clear() { table().clear(); }

@@ -1,4 +1,5 @@
-# The program loads the spreadsheet writer, the zip library and the CSV parser at their first use:
+# The program loads the spreadsheet writer, the zip library and the CSV parser at their first use
+# (and the report module, with the charts and printing libraries):
 # they are not on its list of libraries to load at start, and each still works through the
 # program — an import from CSV, the summary table as .xlsx, an award sheet as .docx and figures
 # with a chart as .xlsx.
@@ -18,6 +19,18 @@ if(DEFERRED AND OBJDUMP)
     if(NOT at LESS 0)
       message(FATAL_ERROR "${soname} is loaded at start again: a function of it that the program "
                           "now uses is missing from src/app/deferred_libraries.cpp")
+    endif()
+  endforeach()
+endif()
+
+# The charts and printing libraries come with the report module, loaded when a report window or
+# command is first used.
+if(OBJDUMP)
+  execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  foreach(library libQt6Charts libQt6PrintSupport)
+    string(FIND "${dump}" "NEEDED               ${library}" at)
+    if(rc EQUAL 0 AND NOT at LESS 0)
+      message(FATAL_ERROR "${library} is loaded at start: the program links a report module itself")
     endif()
   endforeach()
 endif()
