@@ -33,6 +33,15 @@ QValueAxis* ValueAxis(double top, Measure m) {
     axis->setMin(0);
     axis->setMax(top > 0 ? top * 1.15 : 1);
     axis->applyNiceNumbers();
+    // The labels are whole numbers, so the ticks must be: a step of a fraction would label two
+    // ticks alike ("0 0 1 1").
+    const int steps = std::max(1, axis->tickCount() - 1);
+    const double step = (axis->max() - axis->min()) / steps;
+    if (step != std::floor(step)) {
+        const double wholeStep = std::max(1.0, std::ceil(step));
+        axis->setTickCount(int(std::ceil(axis->max() / wholeStep)) + 1);
+        axis->setMax(wholeStep * (axis->tickCount() - 1));
+    }
     axis->setLabelFormat(m == Measure::Count ? QStringLiteral("%d") : QStringLiteral("%.0f"));
     axis->setLabelsFont(LabelFont());
     return axis;

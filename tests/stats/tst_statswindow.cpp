@@ -27,7 +27,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 QStringList Column(QTableWidget* t, int c) {
@@ -44,6 +47,17 @@ QStringList Categories(QChart* chart) {
     for (QAbstractAxis* a : chart->axes(Qt::Horizontal))
         if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) return c->categories();
     return {};
+}
+
+// The value axis's ticks: from, to and step; each tick labelled with a whole number.
+struct Ticks {
+    double min, max, step;
+};
+Ticks ValueTicks(QChart* chart) {
+    for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+        if (auto* v = qobject_cast<QValueAxis*>(a))
+            return {v->min(), v->max(), (v->max() - v->min()) / std::max(1, v->tickCount() - 1)};
+    return {0, 0, 0};
 }
 
 // Points the temporary folder at a folder of the test's own while it lives.
@@ -169,6 +183,19 @@ void TestStatsWindow::yearRangeAndCurrentQuery() {
     w->yearRangeCheck->setChecked(true);
     QCOMPARE(Column(w->table, 0), (QStringList{"2002", "2003", "合计"}));
     QCOMPARE(Column(w->table, 1), (QStringList{"4", "4", "8"}));
+    // The value axis labels its ticks with whole numbers, so its ticks are whole numbers, above
+    // the tallest bar; with a single record too (where a step of a quarter labelled "0 0 1 1").
+    for (int to : {2003, 2001}) {
+        w->fromYearSpin->setValue(2001);
+        w->toYearSpin->setValue(to);
+        const Ticks ticks = ValueTicks(w->chartView->chart());
+        const double tallest = to == 2001 ? 1 : 4;
+        QCOMPARE(ticks.min, 0.0);
+        QVERIFY2(ticks.step >= 1 && ticks.step == std::floor(ticks.step), qPrintable(QString::number(ticks.step)));
+        QVERIFY(ticks.max >= tallest);
+    }
+    w->toYearSpin->setValue(2003);
+    w->fromYearSpin->setValue(2002);
     w->yearOfCombo->setCurrentIndex(1);  // the range over 鉴定时间
     QCOMPARE(Column(w->table, 1).last(), QStringLiteral("7"));
     w->yearRangeCheck->setChecked(false);
