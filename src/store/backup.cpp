@@ -461,7 +461,10 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
         if (!c.ok) return fail(c.reason);
     }
     {
-        // The start-up check completes an older file; then it carries this program's version.
+        // The start-up check completes an older file; then it carries this program's version. On a
+        // large file made before the search index, building it is the longest step: the bar shows
+        // work going on rather than standing still at the end of the copy.
+        if (progress) progress(0, 0);
         auto db = Schema::CheckDatabase(staging);
         if (!db) return fail(QStringLiteral("无法补全文件的表结构"));
         db.reset();
