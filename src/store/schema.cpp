@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "dialect.h"
 #include "engine.h"
+#include "statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,6 +142,10 @@ class BuildProgress {
     qint64 steps_ = 0;
 };
 
+// Below this many records written, a bulk write keeps the search index: their upkeep costs less
+// than the change of schema (every prepared statement of every connection prepared again).
+constexpr qint64 kBulkMinWritten = 200;
+
 // The number of records (counted over the smallest index); 0 when it cannot be read.
 qint64 RecordCount(const std::shared_ptr<Database>& db) {
     sqlite3_stmt* st = nullptr;
@@ -202,6 +207,55 @@ void AppendUserRow(const std::shared_ptr<Database>& db) {
 }
 
 }  // namespace
+
+qint64 BulkRecordWrite::Threshold(qint64 records) {
+    // Keeping the index costs about 25 us per record written into a 100,000-record index; building it
+    // again costs about 8 us per record held when the table is in memory, and ten times that when
+    // it must be read from disk between the records' pictures. Dropping the index once the records
+    // written equal those held caps what the upkeep already paid before the drop at about the
+    // price of the build it avoids, leans towards the index when the disk is cold, and leaves a
+    // small import into a large register (10 records into 100,000) with the upkeep alone.
+    return std::max<qint64>(kBulkMinWritten, records);
+}
+
+BulkRecordWrite::BulkRecordWrite(Database& db, qint64 records) : db_(db), threshold_(Threshold(records)) {
+    try {
+        // The index as stored (SQLite keeps the statement without its IF NOT EXISTS), beside the
+        // statement this program writes for the table's present columns: only when they are the same
+        // does creating it again from our statement give back the same index.
+        QString stored;
+        {
+            Statement st(db.handle(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' "
+                                                     "AND name=?1 AND tbl_name=?2"));
+            st.bind({SearchIndex, RecordTable});
+            if (st.step()) stored = st.text(0);
+        }
+        if (stored.isEmpty()) return;
+        QStringList cols;
+        for (const FieldDef& f : db.TableFields(RecordTable)) cols << f.name;
+        const QString create = CreateSearchIndex(cols);
+        QString asStored = create;
+        asStored.replace(QStringLiteral("CREATE INDEX IF NOT EXISTS "), QStringLiteral("CREATE INDEX "));
+        if (!create.isEmpty() && stored == asStored) create_ = create;
+    } catch (const EngineError&) {
+        // Skipped on purpose: a register whose index cannot be read keeps it; the write only goes slower.
+        create_.clear();
+    }
+}
+
+void BulkRecordWrite::Written() {
+    ++written_;
+    if (dropped_ || create_.isEmpty() || written_ < threshold_) return;
+    if (!db_.InTransaction()) ThrowEngineError(EngineErr::NoTransaction);
+    Statement(db_.handle(), QStringLiteral("DROP INDEX %1").arg(Dialect::QuoteName(SearchIndex))).run();
+    dropped_ = true;
+}
+
+void BulkRecordWrite::Finish() {
+    if (!dropped_) return;
+    Statement(db_.handle(), create_).run();
+    dropped_ = false;
+}
 
 QString DatabasePath(const QString& dataDir) {
     QString dir = dataDir;
