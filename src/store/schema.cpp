@@ -209,12 +209,15 @@ void AppendUserRow(const std::shared_ptr<Database>& db) {
 }  // namespace
 
 qint64 BulkRecordWrite::Threshold(qint64 records) {
-    // Keeping the index costs about 25 us per record written into a 100,000-record index; building it
-    // again costs about 8 us per record held when the table is in memory, and ten times that when
-    // it must be read from disk between the records' pictures. Dropping the index once the records
-    // written equal those held caps what the upkeep already paid before the drop at about the
-    // price of the build it avoids, leans towards the index when the disk is cold, and leaves a
-    // small import into a large register (10 records into 100,000) with the upkeep alone.
+    // Measured on a register of 100,000 records with pictures: keeping the index up to date costs
+    // about 25-35 us per record written; building it again costs about 8 us per record held when
+    // the table is in memory, and about ten times that when it must be read from disk, one page
+    // between each record's picture pages. So dropping pays off from about 0.6 records written per
+    // record held with a warm cache, and only from several per record held with a cold one. The
+    // drop comes once the records written equal those held: between the two, nearer the warm case
+    // (the file an import has just been writing is mostly in memory), and never for a small import
+    // into a large register (10 records into 100,000 keep their upkeep of under a millisecond
+    // instead of a build of seconds).
     return std::max<qint64>(kBulkMinWritten, records);
 }
 

@@ -36,13 +36,13 @@ extern const QString SearchIndex;
 // A write that adds many records in one transaction (an import), without keeping the search index
 // up to date record by record: inserting thousands of records into that wide index one by one
 // costs far more than building it once, sorted, from the finished table. Once the records added
-// or rewritten reach a threshold measured against those the register held at the start, the index is dropped
-// inside the caller's transaction; Finish() creates it again, with the same definition, before the
-// caller commits. SQLite undoes both with the transaction, so a rollback (a failure, a cancel) or a
-// crash at any moment leaves the register as it was, index included.
+// or rewritten reach as many as the register held at the start (Threshold()), the index is
+// dropped inside the caller's transaction; Finish() creates it again, with the same definition,
+// before the caller commits. SQLite undoes both with the transaction, so a rollback (a failure, a
+// cancel) or a crash at any moment leaves the register as it was, index included.
 //
 // Only an index exactly as this program creates it over the table's present columns is dropped; a
-// register with another definition (an older build's, a missing index) keeps it as it is.
+// register with another definition (an older build's) or none keeps what it has.
 class BulkRecordWrite {
   public:
     // db must be in a transaction; records is how many the register holds at the start.
