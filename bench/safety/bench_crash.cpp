@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
     };
     unsigned seed = 20261213;
     for (Crash::Path p : Crash::AllPaths()) {
-        const bool windows = !Crash::IsStartupCheck(p);
+        const bool windows = !Crash::IsOneShot(p);
         const Crash::Result r = Crash::Run(p, kills, seed++, windows);
-        row(r, Crash::PathName(p) +
-                   (windows ? QStringLiteral(" (window)") : QStringLiteral(" (CheckDatabase)")));
+        row(r, Crash::PathName(p) + (windows                    ? QStringLiteral(" (window)")
+                                     : Crash::IsStartupCheck(p) ? QStringLiteral(" (CheckDatabase)")
+                                                                : QStringLiteral(" (store)")));
         allOk &= r.ok();
     }
     const Crash::Result demo = Crash::Run(Crash::Path::CodeRewriteNoTxn, std::min(kills, 50), seed, false);

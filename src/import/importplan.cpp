@@ -6,6 +6,7 @@
 #include "codelists.h"
 #include "convert.h"
 #include "engine.h"
+#include "schema.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -177,6 +178,9 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
         db.BeginTrans();
         began = true;
         auto rs = db.OpenRecordset(Catalog::RecordTable);
+        // Many records into a register holding few: the search index is built once at the end
+        // instead of being kept up to date record by record.
+        Schema::BulkRecordWrite bulk(db, rs->RecordCount());
 
         // Record columns that are filled, with the file column each comes from; only columns the
         // register has.
@@ -335,10 +339,12 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
                         QList<QPair<int, QString>> none;
                         assign(row, &again, &none);
                         rs->Update();
+                        bulk.Written();
                         res.outcome = Outcome::Replaced;
                         res.reason = QStringLiteral("替换已有的同名记录");
                     } else {
                         rs->Update();
+                        bulk.Written();
                         res.outcome = Outcome::Imported;
                         if (!names.contains(name)) names.insert(name, rs->RecordCount() - 1);
                         if (res.duplicate) res.reason = QStringLiteral("成果名称重复，仍然导入");
@@ -370,6 +376,7 @@ Summary Run(Database& db, Source& source, const Mapping& mapping, const Options&
         }
         if (!sum.cancelled && !source.error().isEmpty()) sum.error = source.error();
         if (options.write && !sum.cancelled && sum.error.isEmpty()) {
+            bulk.Finish();
             db.CommitTrans();
             began = false;
         } else {

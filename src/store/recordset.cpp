@@ -100,10 +100,18 @@ struct Recordset::Impl {
     RowWindow window;
     sqlite3_stmt* rangeStmt = nullptr;
     sqlite3_stmt* inStmt = nullptr;
+    // The INSERT of the last AddNew, kept for the next one that assigns the same fields: an import
+    // adds thousands of records alike, and preparing the statement anew for each cost more than
+    // running it.
+    sqlite3_stmt* insertStmt = nullptr;
+    std::vector<bool> insertFields;  // the fields insertStmt assigns
 
-    ~Impl() {
+    ~Impl() { finalizeStatements(); }
+    void finalizeStatements() {
         sqlite3_finalize(rangeStmt);
         sqlite3_finalize(inStmt);
+        sqlite3_finalize(insertStmt);
+        rangeStmt = inStmt = insertStmt = nullptr;
     }
 
     // The database connection; 3420 once the recordset or its database is closed.
@@ -388,27 +396,32 @@ void Recordset::Update() {
     sqlite3* h = d->connection();
     if (d->mode == Impl::None) ThrowEngineError(EngineErr::UpdateWithoutEdit);
     d->db->d->checkFile();
-    QStringList names;
-    QVariantList values;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        if (!d->assigned[i]) continue;
-        names << Dialect::QuoteName(d->fields[i].name);
-        values << d->buffer[i];
-    }
     const QString table = Dialect::QuoteName(d->table);
     if (d->mode == Impl::Adding) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
-            QStringList marks;
-            for (int i = 1; i <= names.size(); ++i) marks << QStringLiteral("?%1").arg(i);
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(u','), marks.join(u','));
+        if (!d->insertStmt || d->insertFields != d->assigned) {
+            sqlite3_finalize(d->insertStmt);
+            d->insertStmt = nullptr;
+            QStringList names, marks;
+            for (int i = 0; i < d->fields.size(); ++i) {
+                if (!d->assigned[i]) continue;
+                names << Dialect::QuoteName(d->fields[i].name);
+                marks << QStringLiteral("?%1").arg(names.size());
+            }
+            const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                      .arg(table, names.join(u','), marks.join(u','));
+            d->prepareCached(d->insertStmt, sql);
+            d->insertFields = d->assigned;
         }
-        Statement st(h, sql);
-        st.bind(values);
-        st.run();
+        sqlite3_stmt* st = d->insertStmt;
+        int k = 0;
+        for (int i = 0; i < d->fields.size(); ++i)
+            if (d->assigned[i]) BindValue(st, ++k, d->buffer[i]);
+        const int rc = sqlite3_step(st);
+        // Reset and unbound on every way out: no statement left running, no copy of a picture kept.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_DONE) ThrowSqliteError(h, rc);
         const qint64 id = sqlite3_last_insert_rowid(h);
         d->ids.append(id);
         d->forgetReadRows();
@@ -418,6 +431,13 @@ void Recordset::Update() {
         return;
     }
     if (!d->hasCurrent()) ThrowEngineError(EngineErr::NoCurrentRecord);
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < d->fields.size(); ++i) {
+        if (!d->assigned[i]) continue;
+        names << Dialect::QuoteName(d->fields[i].name);
+        values << d->buffer[i];
+    }
     if (!names.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1=?%2").arg(names[i]).arg(i + 1);
@@ -458,9 +478,7 @@ void Recordset::Close() {
     if (!d->open) return;
     d->cancelEdit();
     d->forgetReadRows();
-    sqlite3_finalize(d->rangeStmt);
-    sqlite3_finalize(d->inStmt);
-    d->rangeStmt = d->inStmt = nullptr;
+    d->finalizeStatements();
     d->open = false;
 }
 

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "dialect.h"
 #include "engine.h"
+#include "statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,6 +142,10 @@ class BuildProgress {
     qint64 steps_ = 0;
 };
 
+// Below this many records written, a bulk write keeps the search index: their upkeep costs less
+// than the change of schema (every prepared statement of every connection prepared again).
+constexpr qint64 kBulkMinWritten = 200;
+
 // The number of records (counted over the smallest index); 0 when it cannot be read.
 qint64 RecordCount(const std::shared_ptr<Database>& db) {
     sqlite3_stmt* st = nullptr;
@@ -202,6 +207,58 @@ void AppendUserRow(const std::shared_ptr<Database>& db) {
 }
 
 }  // namespace
+
+qint64 BulkRecordWrite::Threshold(qint64 records) {
+    // Measured on a register of 100,000 records with pictures: keeping the index up to date costs
+    // about 25-35 us per record written; building it again costs about 8 us per record held when
+    // the table is in memory, and about ten times that when it must be read from disk, one page
+    // between each record's picture pages. So dropping pays off from about 0.6 records written per
+    // record held with a warm cache, and only from several per record held with a cold one. The
+    // drop comes once the records written equal those held: between the two, nearer the warm case
+    // (the file an import has just been writing is mostly in memory), and never for a small import
+    // into a large register (10 records into 100,000 keep their upkeep of under a millisecond
+    // instead of a build of seconds).
+    return std::max<qint64>(kBulkMinWritten, records);
+}
+
+BulkRecordWrite::BulkRecordWrite(Database& db, qint64 records) : db_(db), threshold_(Threshold(records)) {
+    try {
+        // The index as stored (SQLite keeps the statement without its IF NOT EXISTS), beside the
+        // statement this program writes for the table's present columns: only when they are the same
+        // does creating it again from our statement give back the same index.
+        QString stored;
+        {
+            Statement st(db.handle(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' "
+                                                     "AND name=?1 AND tbl_name=?2"));
+            st.bind({SearchIndex, RecordTable});
+            if (st.step()) stored = st.text(0);
+        }
+        if (stored.isEmpty()) return;
+        QStringList cols;
+        for (const FieldDef& f : db.TableFields(RecordTable)) cols << f.name;
+        const QString create = CreateSearchIndex(cols);
+        QString asStored = create;
+        asStored.replace(QStringLiteral("CREATE INDEX IF NOT EXISTS "), QStringLiteral("CREATE INDEX "));
+        if (!create.isEmpty() && stored == asStored) create_ = create;
+    } catch (const EngineError&) {
+        // Skipped on purpose: a register whose index cannot be read keeps it; the write only goes slower.
+        create_.clear();
+    }
+}
+
+void BulkRecordWrite::Written() {
+    ++written_;
+    if (dropped_ || create_.isEmpty() || written_ < threshold_) return;
+    if (!db_.InTransaction()) ThrowEngineError(EngineErr::NoTransaction);
+    Statement(db_.handle(), QStringLiteral("DROP INDEX %1").arg(Dialect::QuoteName(SearchIndex))).run();
+    dropped_ = true;
+}
+
+void BulkRecordWrite::Finish() {
+    if (!dropped_) return;
+    Statement(db_.handle(), create_).run();
+    dropped_ = false;
+}
 
 QString DatabasePath(const QString& dataDir) {
     QString dir = dataDir;

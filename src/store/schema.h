@@ -33,6 +33,39 @@ extern const QString NameIndex;
 // few), while 成果照片 stays in its row where other programs and older versions read it.
 extern const QString SearchIndex;
 
+// A write that adds many records in one transaction (an import), without keeping the search index
+// up to date record by record: inserting thousands of records into that wide index one by one
+// costs far more than building it once, sorted, from the finished table. Once the records added
+// or rewritten reach as many as the register held at the start (Threshold()), the index is
+// dropped inside the caller's transaction; Finish() creates it again, with the same definition,
+// before the caller commits. SQLite undoes both with the transaction, so a rollback (a failure, a
+// cancel) or a crash at any moment leaves the register as it was, index included.
+//
+// Only an index exactly as this program creates it over the table's present columns is dropped; a
+// register with another definition (an older build's) or none keeps what it has.
+class BulkRecordWrite {
+  public:
+    // db must be in a transaction; records is how many the register holds at the start.
+    BulkRecordWrite(Database& db, qint64 records);
+    // The number of records written from which the index is dropped, for a register of records.
+    static qint64 Threshold(qint64 records);
+    // Called after each record added or rewritten; may drop the index (throws EngineError when
+    // that fails).
+    void Written();
+    // Whether the index is dropped now (to be created again by Finish()).
+    bool Dropped() const { return dropped_; }
+    // Before the commit: creates the index again if it was dropped. Throws EngineError when it
+    // cannot be created; the caller then rolls back.
+    void Finish();
+
+  private:
+    Database& db_;
+    QString create_;  // the index's statement; empty when this write leaves the index alone
+    qint64 threshold_ = 0;
+    qint64 written_ = 0;
+    bool dropped_ = false;
+};
+
 // Called while the check builds an index over the records: done of about total steps so far (done
 // never reaches total before the build ends). Nothing is called when nothing is built. It is called
 // from inside SQLite and must not throw.

@@ -83,6 +83,38 @@ Imported importFile(Database& db, const QString& path, Options o = {}, const QSt
     return out;
 }
 
+// The first value of a statement's first row as text ("" when there is none), read through SQLite.
+QString scalar(Database& db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// What a register's search index is: its statement, whether the file is whole, and whether a
+// 鉴定时间 condition is answered from the index with what a scan of the table finds.
+QStringList searchIndexState(Database& db) {
+    const QString index = Schema::SearchIndex;
+    const QString where = QStringLiteral(" WHERE 鉴定时间 >= '2010-01-01'");
+    QString plan;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = ("EXPLAIN QUERY PLAN SELECT rowid FROM 科研成果" + where).toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+    return {scalar(db, "SELECT sql FROM sqlite_master WHERE name = '" + index + "'"),
+            scalar(db, QStringLiteral("PRAGMA integrity_check")),
+            plan.contains("COVERING INDEX " + index) ? QStringLiteral("uses index") : plan,
+            scalar(db, "SELECT count(*) FROM 科研成果 INDEXED BY " + index + where) + " of " +
+                scalar(db, "SELECT count(*) FROM 科研成果 NOT INDEXED" + where)};
+}
+
 int countRows(const QString& dbPath, const QString& table) {
     auto db = Database::OpenDatabase(dbPath);
     return db->OpenRecordset(table)->RecordCount();
@@ -131,6 +163,8 @@ class TestImportPlan : public QObject {
     void duplicateChoices();
     void nothingHalfImported_data();
     void nothingHalfImported();
+    void searchIndexAfterLargeImport_data();
+    void searchIndexAfterLargeImport();
     void summaryCsv();
     void commandLine_data();
     void commandLine();
@@ -409,6 +443,7 @@ void TestImportPlan::nothingHalfImported() {
     QFETCH(QString, message);
     TestDataDir data;
     data.addRecord({{"成果名称", "已有成果"}});
+    const QStringList index = searchIndexState(*data.db());
     const QString path = file("half.csv");
     QVERIFY(Fixtures::WriteText(path, text, QStringLiteral("utf8")));
     Options o;
@@ -421,6 +456,54 @@ void TestImportPlan::nothingHalfImported() {
     QVERIFY(got.summary.addedCodes.isEmpty());
     QCOMPARE(data.column(Catalog::RecordTable, Catalog::NameColumn), QStringList{"已有成果"});
     QCOMPARE(data.count(QStringLiteral("成果分类")), 0);
+    QCOMPARE(searchIndexState(*data.db()), index);
+}
+
+// An import of many records into a register holding fewer builds the search index once at its end:
+// afterwards the register holds the same index, whole, holding the imported values, and
+// conditions read it. A preview leaves everything as it was.
+void TestImportPlan::searchIndexAfterLargeImport_data() {
+    QTest::addColumn<int>("held");  // records 成果1..成果held in the register
+    QTest::addColumn<int>("rows");  // CSV rows 成果1..成果rows, 鉴定时间 2010-01-01 onwards
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<QString>("found");  // records with 鉴定时间 from 2010, through the index and by a scan
+    QTest::newRow("new records") << 5 << 400 << true << 395 << 5 << "400 of 400";
+    QTest::newRow("replacing as many as held") << 300 << 300 << true << 0 << 300 << "300 of 300";
+    QTest::newRow("few beside many") << 300 << 20 << true << 0 << 20 << "20 of 20";
+    QTest::newRow("preview") << 5 << 400 << false << 395 << 5 << "0 of 0";
+}
+
+void TestImportPlan::searchIndexAfterLargeImport() {
+    QFETCH(int, held);
+    QFETCH(int, rows);
+    QFETCH(bool, write);
+    QFETCH(int, imported);
+    QFETCH(int, replaced);
+    QFETCH(QString, found);
+    TestDataDir data;
+    data.addRecords(held, {{"鉴定时间", QDate(2001, 2, 3)}, {"成果简介", "旧简介"}});
+    const QStringList before = searchIndexState(*data.db());
+    QCOMPARE(before.value(2), QStringLiteral("uses index"));
+    QString text = QStringLiteral("成果名称,鉴定时间,成果简介\n");
+    for (int i = 1; i <= rows; ++i)
+        text += QStringLiteral("成果%1,%2,新简介%1\n")
+                    .arg(i)
+                    .arg(QDate(2010, 1, 1).addDays(i).toString(Qt::ISODate));
+    const QString path = file("many.csv");
+    QVERIFY(Fixtures::WriteText(path, text, QStringLiteral("utf8")));
+    Options o;
+    o.write = write;
+    o.duplicates = Duplicates::Replace;
+    const Imported got = importFile(*data.db(), path, o);
+    QVERIFY2(got.summary.ok, qPrintable(got.summary.error));
+    QCOMPARE(got.summary.imported, imported);
+    QCOMPARE(got.summary.replaced, replaced);
+    QCOMPARE(data.count(Catalog::RecordTable), write ? held + imported : held);
+    const QStringList after = searchIndexState(*data.db());
+    QCOMPARE(after.mid(0, 3), before.mid(0, 3));
+    QCOMPARE(after.value(3), found);
 }
 
 void TestImportPlan::summaryCsv() {

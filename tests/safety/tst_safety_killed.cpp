@@ -20,7 +20,7 @@ void TstSafetyKilled::pathSurvivesKills_data() {
     QTest::addColumn<Crash::Path>("path");
     QTest::addColumn<bool>("windows");
     for (Crash::Path p : Crash::AllPaths()) {
-        const bool windows = !Crash::IsStartupCheck(p);
+        const bool windows = !Crash::IsOneShot(p);
         QTest::newRow(qPrintable(Crash::PathName(p))) << p << windows;
     }
 }
@@ -37,7 +37,7 @@ void TstSafetyKilled::pathSurvivesKills() {
         r.partialRecords, r.halfRewritten, r.incompleteUpgrade, r.partialIndex, r.indexWhole, r.cycleUs,
         r.readyMs / std::max(1, r.kills));
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
-    if (!Crash::IsStartupCheck(path)) QVERIFY(r.committedReported > 0);
+    if (!Crash::IsOneShot(path)) QVERIFY(r.committedReported > 0);
 }
 
 // The same harness over a rewrite that deletes and re-adds rows without a transaction must see

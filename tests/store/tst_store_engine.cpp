@@ -267,6 +267,65 @@ class TestStoreEngine : public QObject {
         QVERIFY(rs->Bof() && rs->Eof());
     }
 
+    // Records added one after another with different fields assigned, as an import or the record
+    // window does: each record holds exactly its own values (Null where nothing was assigned),
+    // whichever fields the records before it assigned, with or without a cancelled one between.
+    void addNewRecordAfterRecord_data() {
+        QTest::addColumn<QList<QVariantMap>>("records");  // "cancel": true adds and cancels it
+        const QByteArray photo("\x89PNG not really a picture", 26);
+        QTest::newRow("same fields") << QList<QVariantMap>{{{"成果名称", "甲"}, {"项目人员", "张三"}},
+                                                           {{"成果名称", "乙"}, {"项目人员", "李四"}},
+                                                           {{"成果名称", "丙"}, {"项目人员", "王五"}}};
+        QTest::newRow("fields change and come back")
+            << QList<QVariantMap>{{{"成果名称", "甲"}, {"项目人员", "张三"}},
+                                  {{"成果名称", "乙"}, {"奖金总额", 12.5}},
+                                  {},
+                                  {{"项目人员", "李四"}, {"成果名称", "丙"}},
+                                  {{"成果名称", "丁"}, {"成果照片", photo}}};
+        QTest::newRow("fewer then more")
+            << QList<QVariantMap>{{{"成果名称", "甲"}},
+                                  {{"成果名称", "乙"}, {"项目人员", "张三"}, {"成果简介", "简介"}},
+                                  {{"成果名称", "丙"}}};
+        QTest::newRow("a cancelled one between")
+            << QList<QVariantMap>{{{"成果名称", "甲"}, {"奖金总额", 1.0}},
+                                  {{"cancel", true}, {"成果名称", "取消"}, {"项目人员", "张三"}},
+                                  {{"成果名称", "乙"}, {"奖金总额", 2.0}},
+                                  {{"cancel", true}, {"成果名称", "取消"}},
+                                  {{"成果名称", "丙"}, {"项目人员", "李四"}}};
+    }
+    void addNewRecordAfterRecord() {
+        QFETCH(QList<QVariantMap>, records);
+        const QStringList fields{"成果名称", "项目人员", "奖金总额", "成果简介", "成果照片"};
+        QTemporaryDir dir;
+        auto db = NewDatabase(dir);
+        QList<QVariantMap> kept;
+        {
+            auto rs = db->OpenRecordset("科研成果");
+            for (QVariantMap r : records) {
+                const bool cancel = r.take("cancel").toBool();
+                rs->AddNew();
+                for (auto it = r.cbegin(); it != r.cend(); ++it) rs->Fields(it.key()).SetValue(it.value());
+                if (cancel) {
+                    rs->CancelUpdate();
+                    continue;
+                }
+                rs->Update();
+                kept << r;
+            }
+        }
+        auto rs = Database::OpenDatabase(db->path())->OpenRecordset("科研成果");
+        QCOMPARE(rs->RecordCount(), int(kept.size()));
+        for (int i = 0; i < kept.size(); ++i) {
+            rs->SetAbsolutePosition(i);
+            for (const QString& f : fields) {
+                const QVariant want = kept[i].value(f);
+                const QVariant got = rs->Fields(f).Value();
+                QVERIFY2(got.isValid() == want.isValid() && (!want.isValid() || got == want),
+                         qPrintable(QStringLiteral("record %1, %2: %3").arg(i).arg(f, got.toString())));
+            }
+        }
+    }
+
     void findFirst_data() {
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<int>("position");  // -1: NoMatch, the position stays
@@ -396,7 +455,8 @@ class TestStoreEngine : public QObject {
         };
         const int before = pagesRead();
         const std::vector<QString> dates = rs->ReadFieldTexts(rs->FieldIndex("获奖时间"));
-        if (count == 3) QVERIFY2(pagesRead() - before < 20, qPrintable(QString::number(pagesRead() - before)));
+        if (count == 3)
+            QVERIFY2(pagesRead() - before < 20, qPrintable(QString::number(pagesRead() - before)));
         const std::vector<QString> names = rs->ReadFieldTexts(rs->FieldIndex("成果名称"));
         QCOMPARE(int(names.size()), count);
         QCOMPARE(int(dates.size()), count);
@@ -412,17 +472,31 @@ class TestStoreEngine : public QObject {
     void displayTextsOfStoredForms() {
         QTemporaryDir dir;
         auto db = NewDatabase(dir);
-        const QStringList dates = {"'2003-05-07'", "'2003-05-07 10:30:00'", "'2003-05-07 99:99:99'", "'2003-5-7'",
-                                   "'2003/05/07'", "'2003-02-30'", "'0099-01-01'", "'0100-01-01'", "'abc'",
-                                   "''", "'2003-05-07x'", "20030507", "1.5", "X'00'", "NULL"};
-        const QStringList amounts = {"1500", "12.5", "-3.25", "1e10", "0.000123", "1234567.8", "'12.5'",
-                                     "'abc'", "NULL", "0", "-0.0", "9999999", "12345678"};
+        const QStringList dates = {"'2003-05-07'",
+                                   "'2003-05-07 10:30:00'",
+                                   "'2003-05-07 99:99:99'",
+                                   "'2003-5-7'",
+                                   "'2003/05/07'",
+                                   "'2003-02-30'",
+                                   "'0099-01-01'",
+                                   "'0100-01-01'",
+                                   "'abc'",
+                                   "''",
+                                   "'2003-05-07x'",
+                                   "20030507",
+                                   "1.5",
+                                   "X'00'",
+                                   "NULL"};
+        const QStringList amounts = {"1500",  "12.5", "-3.25", "1e10", "0.000123", "1234567.8", "'12.5'",
+                                     "'abc'", "NULL", "0",     "-0.0", "9999999",  "12345678"};
         const int n = int(std::max(dates.size(), amounts.size()));
         for (int i = 0; i < n; ++i) {
-            const QString sql = QStringLiteral("INSERT INTO 科研成果(成果名称, 获奖时间, 奖金总额) VALUES ('r%1', %2, %3)")
-                                    .arg(i)
-                                    .arg(dates.value(i, "NULL"), amounts.value(i, "NULL"));
-            QCOMPARE(sqlite3_exec(db->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            const QString sql =
+                QStringLiteral("INSERT INTO 科研成果(成果名称, 获奖时间, 奖金总额) VALUES ('r%1', %2, %3)")
+                    .arg(i)
+                    .arg(dates.value(i, "NULL"), amounts.value(i, "NULL"));
+            QCOMPARE(sqlite3_exec(db->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
         }
         auto rs = db->OpenRecordset("科研成果");
         const int date = rs->FieldIndex("获奖时间"), amount = rs->FieldIndex("奖金总额");
@@ -466,7 +540,8 @@ class TestStoreEngine : public QObject {
         }
         auto db = Database::OpenDatabase(Schema::DatabasePath(dir.path()));
         int now = 0, high = 0;
-        const QList<QPair<qint64, qint64>> cases = {{2, 1}, {5, 4}, {7, 5}, {12, 9}, {400, 397}, {1, 0}, {9999, 397}};
+        const QList<QPair<qint64, qint64>> cases = {{2, 1},     {5, 4}, {7, 5},     {12, 9},
+                                                    {400, 397}, {1, 0}, {9999, 397}};
         for (const auto& [id, position] : cases) QCOMPARE(db->RecordPosition("科研成果", id), position);
         sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 0);
         QVERIFY2(now < 15, qPrintable(QString::number(now)));

@@ -95,6 +95,32 @@ QStringList IndexColumns(const std::shared_ptr<Database>& db, const QString& ind
     return out;
 }
 
+// The statement SQLite keeps for an index; "" when there is no such index.
+QString IndexSql(const std::shared_ptr<Database>& db, const QString& index) {
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db->handle(), "SELECT sql FROM sqlite_master WHERE type='index' AND name=?1", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return out;
+    const QByteArray name = index.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The first value of a statement's first row as text ("" when there is none).
+QString Scalar(const std::shared_ptr<Database>& db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db->handle(), sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
 // Sixty records with pictures: names in mixed Latin case and some Null, codes, dates from late
 // 1999 to 2000 with gaps, amounts, people and summaries.
 const QString kSearchFixture = QStringLiteral(
@@ -372,6 +398,89 @@ class TestStoreSchema : public QObject {
             IndexColumns(db, Schema::SearchIndex),
             QStringList({"鉴定时间", "成果名称", "项目分类", "成果分类", "奖励等级", "奖励部门", "获奖时间",
                          "起始时间", "终止时间", "奖金总额", "鉴定单位", "项目人员", "成果简介"}));
+    }
+
+    // A bulk write (an import) drops the search index once it has written as many records as the
+    // register held (and at least a couple of hundred), and creates it again before the commit: the
+    // file then holds the same index, whole, and conditions read it. A rollback brings the index
+    // back with the records as they were. An index of another definition, or none, is left alone.
+    void bulkWriteRebuildsSearchIndex_data() {
+        QTest::addColumn<QStringList>("prepare");  // plain SQL run on the new file first
+        QTest::addColumn<int>("written");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<int>("dropsAt");  // records written when the index is dropped; 0: never
+        const QStringList empty;
+        const QStringList sixty{kSearchFixture};
+        const QStringList many{kSearchFixture, kSearchFixture, kSearchFixture, kSearchFixture,
+                               kSearchFixture};
+        QTest::newRow("many into an empty register") << empty << 300 << true << 200;
+        QTest::newRow("as many as held") << many << 300 << true << 300;
+        QTest::newRow("few into more") << many << 40 << true << 0;
+        QTest::newRow("rolled back after the drop") << sixty << 300 << false << 200;
+        QTest::newRow("rolled back before the drop") << many << 40 << false << 0;
+        QTest::newRow("index of an older build")
+            << QStringList{"DROP INDEX " + Schema::SearchIndex,
+                           "CREATE INDEX " + Schema::SearchIndex + " ON 科研成果(鉴定时间, 成果名称)"}
+            << 300 << true << 0;
+        QTest::newRow("no index") << QStringList{"DROP INDEX " + Schema::SearchIndex} << 300 << true << 0;
+    }
+    void bulkWriteRebuildsSearchIndex() {
+        QFETCH(QStringList, prepare);
+        QFETCH(int, written);
+        QFETCH(bool, commit);
+        QFETCH(int, dropsAt);
+        QTemporaryDir dir;
+        const QString file = Schema::DatabasePath(dir.path());
+        QVERIFY(Schema::CreateNewDatabase(dir.path()));
+        if (!prepare.isEmpty()) RawExec(file, prepare);
+        const auto db = Database::OpenDatabase(file);
+        const QString before = IndexSql(db, Schema::SearchIndex);
+        const QStringList keyBefore = IndexColumns(db, Schema::SearchIndex);
+        const int held = Scalar(db, "SELECT count(*) FROM 科研成果").toInt();
+
+        db->BeginTrans();
+        int droppedAt = 0;
+        {
+            auto rs = db->OpenRecordset("科研成果");
+            Schema::BulkRecordWrite bulk(*db, rs->RecordCount());
+            for (int i = 1; i <= written; ++i) {
+                rs->AddNew();
+                rs->Fields("成果名称").SetValue(QStringLiteral("新成果%1").arg(i));
+                rs->Fields("鉴定时间").SetValue(QDate(1999, 6, 1).addDays(i * 3));
+                rs->Fields("成果简介").SetValue(QStringLiteral("简介 %1").arg(i));
+                rs->Fields("成果照片").SetValue(QByteArray(1500 + i, char(i)));
+                rs->Update();
+                bulk.Written();
+                if (bulk.Dropped() && !droppedAt) droppedAt = i;
+            }
+            QCOMPARE(droppedAt, dropsAt);
+            QCOMPARE(IndexSql(db, Schema::SearchIndex).isEmpty(), dropsAt > 0 || before.isEmpty());
+            if (commit) {
+                bulk.Finish();
+                QVERIFY(!bulk.Dropped());
+            }
+        }
+        if (commit)
+            db->CommitTrans();
+        else
+            db->Rollback();
+
+        const int records = held + (commit ? written : 0);
+        QCOMPARE(Scalar(db, "SELECT count(*) FROM 科研成果").toInt(), records);
+        QCOMPARE(IndexSql(db, Schema::SearchIndex), before);
+        QCOMPARE(IndexColumns(db, Schema::SearchIndex), keyBefore);
+        QCOMPARE(Scalar(db, "PRAGMA integrity_check"), QString("ok"));
+        if (before.isEmpty()) return;
+        QCOMPARE(Scalar(db, "SELECT count(*) FROM 科研成果 INDEXED BY " + Schema::SearchIndex).toInt(),
+                 records);
+        if (keyBefore.size() < 13) return;
+        // A 鉴定时间 range is read from its own part of the index and finds what a scan finds.
+        const QString source = "SELECT * FROM 科研成果 WHERE 鉴定时间 >=#2000-03-01# ";
+        QVERIFY2(IdPlan(db, source).contains("COVERING INDEX " + Schema::SearchIndex + " (鉴定时间>?)"),
+                 qPrintable(IdPlan(db, source)));
+        QCOMPARE(
+            Ids(db, source).size(),
+            Scalar(db, "SELECT count(*) FROM 科研成果 NOT INDEXED WHERE 鉴定时间 >= '2000-03-01'").toInt());
     }
 
     // Building the index on an older file tells its progress: from 0 to the whole, never back.

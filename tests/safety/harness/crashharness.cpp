@@ -41,21 +41,27 @@ QString PathName(Path p) {
             return QStringLiteral("schema upgrade");
         case Path::SearchIndexBuild:
             return QStringLiteral("search index build");
+        case Path::BulkWrite:
+            return QStringLiteral("bulk write");
     }
     return {};
 }
 
 QList<Path> AllPaths() {
-    return {Path::EditRecord,  Path::NewRecord,     Path::Photo,
-            Path::CodeRewrite, Path::SchemaUpgrade, Path::SearchIndexBuild};
+    return {Path::EditRecord,    Path::NewRecord,        Path::Photo,    Path::CodeRewrite,
+            Path::SchemaUpgrade, Path::SearchIndexBuild, Path::BulkWrite};
 }
 
 bool IsStartupCheck(Path p) { return p == Path::SchemaUpgrade || p == Path::SearchIndexBuild; }
+
+bool IsOneShot(Path p) { return IsStartupCheck(p) || p == Path::BulkWrite; }
 
 namespace {
 
 // Records of the file the search index is built on: enough that building it is most of the check.
 constexpr int kIndexRecords = 1500;
+// Records a bulk write adds to the base file: well past the point where it drops the search index.
+constexpr int kBulkRecords = 600;
 
 void Report(int index, int seq) {
     char line[64];
@@ -117,6 +123,11 @@ void Report(int index, int seq) {
         }
         auto db = Database::OpenDatabase(dbPath);
         if (::write(1, "R\n", 2) != 2) std::_Exit(3);
+        if (path == Path::BulkWrite) {
+            WritePaths::BulkAdd(*db, seq, kBulkRecords);
+            Report(0, seq);
+            for (;;) ::pause();
+        }
         for (;; ++seq) {
             switch (path) {
                 case Path::EditRecord:
@@ -136,6 +147,7 @@ void Report(int index, int seq) {
                     break;
                 case Path::SchemaUpgrade:
                 case Path::SearchIndexBuild:
+                case Path::BulkWrite:
                     break;
             }
             Report(path == Path::NewRecord ? 0 : seq % WritePaths::BaseRecords, seq);
@@ -213,7 +225,7 @@ void RunChildIfAsked(int argc, char** argv) {
     const bool windows = std::string(argv[3]) == "1";
     const QString dir = QFile::decodeName(argv[4]);
     const int seq = std::atoi(argv[5]);
-    if (windows && !IsStartupCheck(path) && path != Path::CodeRewriteNoTxn) {
+    if (windows && !IsOneShot(path) && path != Path::CodeRewriteNoTxn) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         WindowChild(path, dir, seq);
@@ -237,15 +249,18 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     std::map<int, int> lastReported;  // index -> highest seq reported committed
     std::vector<int> newReported;     // seqs of new records reported committed
     int nextSeq = WritePaths::BaseRecords + 1;
-    // The file the search index is built on is made once and copied before each round.
+    // The file a one-shot path starts from (the one the search index is built on, or the base file
+    // the bulk write adds to) is made once and copied before each round.
     QTemporaryDir templateDir;
     const QString templatePath = Schema::DatabasePath(templateDir.path());
-    auto freshUnindexed = [&] {
+    auto freshCopy = [&] {
         QFile::remove(dbPath);
         QFile::copy(templatePath, dbPath);
     };
     if (path == Path::SearchIndexBuild)
         WritePaths::MakeWithoutSearchIndex(templateDir.path(), kIndexRecords);
+    else if (path == Path::BulkWrite)
+        WritePaths::MakeBase(templateDir.path());
     else if (path != Path::SchemaUpgrade)
         WritePaths::MakeBase(dataDir);
     int maxDelayUs = maxDelayMs * 1000;
@@ -261,9 +276,19 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     if (path == Path::SearchIndexBuild && maxDelayUs == 0) {
         // Likewise for the index build (a warm file, as the child finds it).
         QElapsedTimer t;
-        freshUnindexed();
+        freshCopy();
         t.start();
         Schema::CheckDatabase(dataDir);
+        res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
+        maxDelayUs = res.cycleUs * 13 / 10 + 1000;
+    }
+    if (path == Path::BulkWrite && maxDelayUs == 0) {
+        // Likewise for the bulk write, from the base file each round starts from.
+        QElapsedTimer t;
+        freshCopy();
+        auto db = Database::OpenDatabase(dbPath);
+        t.start();
+        WritePaths::BulkAdd(*db, WritePaths::BaseRecords + 1, kBulkRecords);
         res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
         maxDelayUs = res.cycleUs * 13 / 10 + 1000;
     }
@@ -275,7 +300,8 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     for (int k = 0; k < kills; ++k) {
         QFile::remove(dbPath + QStringLiteral("-journal"));
         if (path == Path::SchemaUpgrade) WritePaths::MakeOldSchema(dbPath);
-        if (path == Path::SearchIndexBuild) freshUnindexed();
+        if (path == Path::SearchIndexBuild || path == Path::BulkWrite) freshCopy();
+        if (path == Path::BulkWrite) nextSeq = WritePaths::BaseRecords + 1;
         int fd = -1;
         const pid_t pid = Spawn(path, windows, dataDir, nextSeq, &fd);
         Reported rep;
@@ -452,6 +478,32 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
                                 .arg(after.searchIndexRows)
                                 .arg(after.records.size())
                                 .arg(after.integrity));
+                }
+                break;
+            }
+            case Path::BulkWrite: {
+                // All of the batch or none of it, with the search index there and whole either way:
+                // its drop and its build happen inside the batch's transaction.
+                const bool reportedDone = !rep.commits.empty();
+                const size_t whole = size_t(WritePaths::BaseRecords + kBulkRecords);
+                const size_t n = fs.records.size();
+                if (n != whole && n != size_t(WritePaths::BaseRecords)) {
+                    ++res.halfWritten;
+                    problem(QStringLiteral("kill %1: %2 records, neither the base nor the whole batch")
+                                .arg(k)
+                                .arg(n));
+                } else if (reportedDone && n != whole) {
+                    ++res.lostCommits;
+                    problem(QStringLiteral("kill %1: the batch was committed but is missing").arg(k));
+                }
+                if (!fs.recordIndexes.contains(Schema::SearchIndex) || fs.searchIndexRows != qint64(n)) {
+                    ++res.partialIndex;
+                    problem(QStringLiteral("kill %1: the index holds %2 of %3 records")
+                                .arg(k)
+                                .arg(fs.searchIndexRows)
+                                .arg(n));
+                } else {
+                    ++res.indexWhole;
                 }
                 break;
             }

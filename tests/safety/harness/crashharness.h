@@ -16,11 +16,15 @@ enum class Path {
     CodeRewriteNoTxn,  // the same without its transaction: the check must find half-rewritten tables
     SchemaUpgrade,     // the schema check completing an older file
     SearchIndexBuild,  // the schema check building the search index on a file made without it
+    BulkWrite,         // many records added in one transaction that drops and rebuilds the search index
 };
 QString PathName(Path p);
 QList<Path> AllPaths();
 // Paths that run the start-up check once (no window, no stream of commits).
 bool IsStartupCheck(Path p);
+// Paths that run one write once, through the store (no window, no stream of commits): the start-up
+// checks and the bulk write.
+bool IsOneShot(Path p);
 
 struct Result {
     int kills = 0;
@@ -32,13 +36,14 @@ struct Result {
     int incompleteUpgrade = 0;  // the schema not complete after the next check, or rows lost
     int partialIndex = 0;       // the search index present but not holding every record
     int indexWhole = 0;         // kills after which the search index was already whole
+    int halfWritten = 0;        // a bulk write found neither whole nor absent
     QStringList problems;       // the first few, for the report
     double seconds = 0;
     qint64 readyMs = 0;  // time the children took to start, in all
     int cycleUs = 0;     // measured duration of one write (or one upgrade), microseconds
     bool ok() const {
         return integrityErrors == 0 && lostCommits == 0 && partialRecords == 0 && halfRewritten == 0 &&
-               incompleteUpgrade == 0 && partialIndex == 0;
+               incompleteUpgrade == 0 && partialIndex == 0 && halfWritten == 0;
     }
 };
 

@@ -157,6 +157,31 @@ void SavePhoto(Database& db, int index, int s) {
     rs->Update();
 }
 
+void BulkAdd(Database& db, int firstSeq, int count) {
+    db.BeginTrans();
+    try {
+        auto rs = db.OpenRecordset(QStringLiteral("科研成果"));
+        Schema::BulkRecordWrite bulk(db, rs->RecordCount());
+        for (int s = firstSeq; s < firstSeq + count; ++s) {
+            rs->AddNew();
+            WriteRecordFields(*rs, s);
+            rs->Update();
+            bulk.Written();
+        }
+        bulk.Finish();
+        rs->Close();
+        db.CommitTrans();
+    } catch (...) {
+        if (db.InTransaction()) {
+            try {
+                db.Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
 void RewriteCodes(Database& db, int gen, bool transaction) {
     if (transaction) db.BeginTrans();
     try {

@@ -49,6 +49,9 @@ void MakeWithoutSearchIndex(const QString& dataDir, int records);
 void EditRecord(Database& db, int index, int s);  // Edit/Update of record index (0-based)
 void NewRecord(Database& db, int s);              // AddNew/Update
 void SavePhoto(Database& db, int index, int s);   // the photo of record index
+// Adds count records written with s = firstSeq.. in one transaction as an import does: the search
+// index is dropped once enough are written and created again before the commit.
+void BulkAdd(Database& db, int firstSeq, int count);
 // Deletes every row and writes generation gen, inside one transaction unless transaction is false.
 void RewriteCodes(Database& db, int gen, bool transaction = true);
 
