@@ -113,9 +113,7 @@ void StartLoadingFonts() {
         // The user interface's face measured once: the database keeps the list of fallback faces
         // it works out for it (fontconfig's slowest answer), for Chinese and for Latin text, so the
         // first window's first measuring finds it ready.
-        // (A font of its own: the application's font, which the window thread sets meanwhile, is
-        // not read here.)
-        QFont font(SansFaces().constFirst());
+        QFont font;
         font.setFamilies(SansFaces());
         QFontMetrics(font).boundingRect(QStringLiteral("科研成果 VURN"));
     });
