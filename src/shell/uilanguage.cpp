@@ -9,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -107,23 +106,14 @@ void StartLoadingFonts() {
     loader.thread = std::thread([fcInit, created = loader.applicationCreated.get_future()] {
         fcInit();
         created.wait();
-        if (!QCoreApplication::instance()) return;
         // Qt's font database is shared by all threads and guarded by its own lock.
-        QFontDatabase::families();
-        // The user interface's face measured once: the database keeps the list of fallback faces
-        // it works out for it (fontconfig's slowest answer), for Chinese and for Latin text, so the
-        // first window's first measuring finds it ready.
-        QFont font;
-        font.setFamilies(SansFaces());
-        QFontMetrics(font).boundingRect(QStringLiteral("科研成果 VURN"));
+        if (QCoreApplication::instance()) QFontDatabase::families();
     });
 }
 
 void ApplicationCreated() {
     FontLoader& loader = Loader();
     if (!loader.thread.joinable()) return;
-    // Qt's table of font substitutions has no lock: it is filled before the thread reads fonts.
-    Vb::RegisterFontSubstitutions();
     try {
         loader.applicationCreated.set_value();
     } catch (const std::future_error&) {
