@@ -54,8 +54,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     UiLanguage::ApplicationCreated();
-    // The emblem and the tool pictures are drawn on a second thread while the window is built.
-    Pictures::StartDrawingAhead(MainWindow::ToolPictureSide);
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));

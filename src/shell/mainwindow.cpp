@@ -113,10 +113,13 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
 
     client_ = new QWidget(this);
     setCentralWidget(client_);
+    // The tool pictures and the emblem are drawn first: drawing them needs no fonts, and the fonts
+    // the program started loading at start may not be loaded yet.
+    Pictures::DrawAhead(ToolPictureSide);
     BuildPicture();
-    // The pictures above draw no text; from here on texts are measured and drawn, with the fonts
-    // the program may have started loading at start.
+    // The pictures above draw no text; from here on texts are measured and drawn.
     UiLanguage::WaitForFonts();
+    StartDrawingBackground();
     BuildToolbar();
     BuildMenus();
     BuildStatusBar();
@@ -141,13 +144,10 @@ void MainWindow::BuildPicture() {
     Image1 = MakeLabel(client_, "Image1");
     Image1->setScaledContents(true);
     Image1->setGeometry(Vb::Px(0), Vb::Px(360), Vb::Px(11985), Vb::Px(8730));
-    // The picture for the size the layout scaling gives Image1 is drawn on a second thread while
-    // the window is built; Image1 gets it when it is first shown at that size.
+    // Drawn for the size the layout scaling gives Image1 (StartDrawingBackground); Image1 gets it when
+    // it is first shown at that size.
     drawingBackgroundSize_ = Layout::Scaled(Image1->geometry()).size();
     drawingBackgroundRatio_ = Image1->devicePixelRatioF();
-    drawingBackground_ = std::async(std::launch::async, [size = drawingBackgroundSize_, ratio = drawingBackgroundRatio_] {
-        return Pictures::BackgroundImage(size, ratio);
-    });
 
     Label1 = MakeLabel(client_, "Label1");
     Label1->setAlignment(Qt::AlignCenter);
@@ -164,11 +164,19 @@ void MainWindow::BuildPicture() {
 
     Image2 = MakeLabel(client_, "Image2");
     Image2->setScaledContents(true);
-    Image2->setPixmap(Pictures::Emblem(128));
+    Image2->setPixmap(Pictures::Emblem(EmblemSide));
     Image2->setGeometry(Vb::Px(9600), Vb::Px(6060), Vb::Px(1770), Vb::Px(1800));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
     Image1->installEventFilter(this);
+}
+
+void MainWindow::StartDrawingBackground() {
+    // On a second thread while the window is built. Not before the fonts are loaded: until then the
+    // window waits for the font loading thread, which it would only slow down.
+    drawingBackground_ = std::async(std::launch::async, [size = drawingBackgroundSize_, ratio = drawingBackgroundRatio_] {
+        return Pictures::BackgroundImage(size, ratio);
+    });
 }
 
 void MainWindow::ShowBackgroundAtSize(const QSize& size) {

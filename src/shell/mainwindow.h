@@ -25,6 +25,8 @@ class MainWindow : public QMainWindow {
     static constexpr int DesignHeight = 554;
     // The side of the tool bar's pictures, in pixels.
     static constexpr int ToolPictureSide = 16;
+    // The side of the emblem's picture at the lower right, in pixels (the label stretches it).
+    static constexpr int EmblemSide = 128;
 
     // The one main window: created on first use with ctx, which runs the start-up sequence.
     static MainWindow* Instance(AppContext& ctx);
@@ -100,6 +102,7 @@ class MainWindow : public QMainWindow {
     void BuildPicture();
     void SetPanelWidths();
     void FitLabel1();
+    void StartDrawingBackground();
     void ShowBackgroundAtSize(const QSize& size);
 
     QWidget* client_ = nullptr;

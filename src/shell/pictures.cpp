@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <future>
 
 namespace Pictures {
 namespace {
@@ -279,21 +278,17 @@ void PaintEmblem(QPainter& p) {
 
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 
-// The pictures drawn ahead on a second thread (StartDrawingAhead), read by the GUI thread only.
+// The pictures drawn ahead (DrawAhead), on the GUI thread.
 struct DrawnAhead {
     int toolSide = 0;
     QHash<int, QImage> tools;    // by tool bar position
     QHash<int, QImage> emblems;  // by size
 };
-std::shared_future<DrawnAhead>& Ahead() {
-    static std::shared_future<DrawnAhead> ahead;
+DrawnAhead& Ahead() {
+    static DrawnAhead ahead;
     return ahead;
 }
-// What was drawn ahead, once it is all drawn; nothing when nothing was started.
-const DrawnAhead* AheadDrawn() {
-    const std::shared_future<DrawnAhead>& ahead = Ahead();
-    return ahead.valid() ? &ahead.get() : nullptr;
-}
+const DrawnAhead* AheadDrawn() { return Ahead().toolSide ? &Ahead() : nullptr; }
 
 QPixmap ToolPixmap(int id, int side) {
     if (const DrawnAhead* ahead = AheadDrawn(); ahead && ahead->toolSide == side && ahead->tools.contains(id))
@@ -308,16 +303,13 @@ QIcon ToolIcon(int id) {
 }
 }  // namespace
 
-void StartDrawingAhead(int toolSide) {
-    if (Ahead().valid()) return;
-    Ahead() = std::async(std::launch::async, [toolSide] {
-        DrawnAhead drawn;
-        drawn.toolSide = toolSide;
-        for (int size : kIconSizes) drawn.emblems.insert(size, Draw(size, PaintEmblem));
-        for (int id = 1; id <= kStatistics; ++id)
-            if (const Painting paint = ToolPainting(id)) drawn.tools.insert(id, Draw(toolSide, paint));
-        return drawn;
-    }).share();
+void DrawAhead(int toolSide) {
+    DrawnAhead& drawn = Ahead();
+    if (drawn.toolSide) return;
+    drawn.toolSide = toolSide;
+    for (int size : kIconSizes) drawn.emblems.insert(size, Draw(size, PaintEmblem));
+    for (int id = 1; id <= kStatistics; ++id)
+        if (const Painting paint = ToolPainting(id)) drawn.tools.insert(id, Draw(toolSide, paint));
 }
 
 QIcon ToolPicture(int position) { return position == kStatistics ? QIcon() : ToolIcon(position); }

@@ -20,8 +20,8 @@ QImage BackgroundImage(const QSize& size, qreal devicePixelRatio = 1.0);
 QPixmap Emblem(int size);
 // The application's icon (the emblem at the usual icon sizes).
 QIcon AppIcon();
-// Starts drawing, on a second thread, the pictures the main window shows first: the emblem at
-// the icon sizes and the tool pictures at toolSide pixels. The functions above then take them
-// from there (waiting for the drawing if it is not done) instead of drawing them.
-void StartDrawingAhead(int toolSide);
+// Draws now the pictures the main window shows first (the emblem at the icon sizes, the tool
+// pictures at toolSide pixels), for the functions above to take instead of drawing them when
+// asked: the main window draws them while it waits for its fonts.
+void DrawAhead(int toolSide);
 }  // namespace Pictures

@@ -127,8 +127,8 @@ void TestStartup::emblemDrawnOncePerSize() {
 }
 
 void TestStartup::picturesDrawnAheadAreTheSame() {
-    // The emblem and the tool pictures the program draws on a second thread at start are the ones
-    // it would draw when first asked for them. Runs last: once started, the drawing ahead stays.
+    // The emblem and the tool pictures the main window draws ahead at start are the ones it would
+    // draw when first asked for them. Runs last: once drawn, the pictures drawn ahead stay.
     auto toolImages = [] {
         QList<QImage> images;
         for (int pos = 1; pos <= 14; ++pos)
@@ -140,7 +140,7 @@ void TestStartup::picturesDrawnAheadAreTheSame() {
     };
     QPixmapCache::clear();
     const QList<QImage> onDemand = toolImages();
-    Pictures::StartDrawingAhead(16);
+    Pictures::DrawAhead(16);
     const QList<QImage> ahead = toolImages();
     QCOMPARE(ahead.size(), onDemand.size());
     for (int i = 0; i < ahead.size(); ++i) {
