@@ -117,11 +117,13 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     // the program started loading at start may not be loaded yet.
     Pictures::DrawAhead(ToolPictureSide);
     BuildPicture();
-    // The pictures above draw no text; from here on texts are measured and drawn.
+    BuildMenus();
+    // The register is opened and checked, and the unit's name read, meanwhile too.
+    OpenRegister();
+    // The steps above measure no text; from here on texts are measured and drawn.
     UiLanguage::WaitForFonts();
     StartDrawingBackground();
     BuildToolbar();
-    BuildMenus();
     BuildStatusBar();
 
     Timer1 = new QTimer(this);
@@ -305,11 +307,10 @@ QAction* MainWindow::ToolbarButton(int position) const {
     return position >= 1 && position <= toolbarActions_.size() ? toolbarActions_[position - 1] : nullptr;
 }
 
-void MainWindow::runStartup() {
+void MainWindow::OpenRegister() {
     // Each step that fails is skipped; the start-up reports nothing.
     if (ctx_.dataDir().isEmpty()) ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
     if (!QDir(ctx_.dataDir()).exists()) QDir().mkpath(ctx_.dataDir());
-    Layout::SaveControlLayout(this);
     bool locked = false;
     // An older register gains its search index here: on a large one a window shows how far it is.
     CheckProgress progress(this);
@@ -319,6 +320,10 @@ void MainWindow::runStartup() {
     // A file another program holds locked keeps the defaults at once rather than after a second
     // busy wait.
     if (!locked) SkipIfFailing([this] { ctx_.readUserInfo(); });
+}
+
+void MainWindow::runStartup() {
+    Layout::SaveControlLayout(this);
     showUnitAndTitle();
     SetPanelWidths();
     showClock();

@@ -92,6 +92,7 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(AppContext& ctx);
     ~MainWindow() override;
     // The start-up sequence: data folder, database check, unit and user names, title, clock.
+    void OpenRegister();
     void runStartup();
     // Opens a window through the opener registry (see the .cpp for failures).
     void openWindow(const char* opener, int arg = 0);
