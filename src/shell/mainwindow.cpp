@@ -117,13 +117,13 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     // the program started loading at start may not be loaded yet.
     Pictures::DrawAhead(ToolPictureSide);
     BuildPicture();
-    BuildMenus();
     // The register is opened and checked, and the unit's name read, meanwhile too.
     OpenRegister();
     // The steps above measure no text; from here on texts are measured and drawn.
     UiLanguage::WaitForFonts();
     StartDrawingBackground();
     BuildToolbar();
+    BuildMenus();
     BuildStatusBar();
 
     Timer1 = new QTimer(this);

@@ -17,8 +17,7 @@
 
 namespace Pictures {
 namespace {
-// Draws on a transparent image of size x size in a 32 x 32 coordinate system. Images, not
-// pixmaps, so that a second thread may draw them.
+// Draws on a transparent image of size x size in a 32 x 32 coordinate system.
 QImage Draw(int size, const std::function<void(QPainter&)>& paint) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
