@@ -277,21 +277,20 @@ void PaintEmblem(QPainter& p) {
 
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 
-// The pictures drawn ahead (DrawAhead), on the GUI thread.
-struct DrawnAhead {
+// The tool pictures drawn ahead (DrawAhead), by tool bar position, at toolSide pixels; none
+// before. (The emblem drawn ahead lies in Emblem's cache.)
+struct ToolPicturesAhead {
     int toolSide = 0;
-    QHash<int, QImage> tools;    // by tool bar position
-    QHash<int, QImage> emblems;  // by size
+    QHash<int, QPixmap> pictures;
 };
-DrawnAhead& Ahead() {
-    static DrawnAhead ahead;
+ToolPicturesAhead& Ahead() {
+    static ToolPicturesAhead ahead;
     return ahead;
 }
-const DrawnAhead* AheadDrawn() { return Ahead().toolSide ? &Ahead() : nullptr; }
 
 QPixmap ToolPixmap(int id, int side) {
-    if (const DrawnAhead* ahead = AheadDrawn(); ahead && ahead->toolSide == side && ahead->tools.contains(id))
-        return QPixmap::fromImage(ahead->tools.value(id));
+    const ToolPicturesAhead& ahead = Ahead();
+    if (ahead.toolSide == side && ahead.pictures.contains(id)) return ahead.pictures.value(id);
     return QPixmap::fromImage(Draw(side, ToolPainting(id)));
 }
 
@@ -303,12 +302,12 @@ QIcon ToolIcon(int id) {
 }  // namespace
 
 void DrawAhead(int toolSide) {
-    DrawnAhead& drawn = Ahead();
-    if (drawn.toolSide) return;
-    drawn.toolSide = toolSide;
-    for (int size : kIconSizes) drawn.emblems.insert(size, Draw(size, PaintEmblem));
+    ToolPicturesAhead& ahead = Ahead();
+    if (ahead.toolSide) return;
+    for (int size : kIconSizes) Emblem(size);
     for (int id = 1; id <= kStatistics; ++id)
-        if (const Painting paint = ToolPainting(id)) drawn.tools.insert(id, Draw(toolSide, paint));
+        if (const Painting paint = ToolPainting(id)) ahead.pictures.insert(id, QPixmap::fromImage(Draw(toolSide, paint)));
+    ahead.toolSide = toolSide;
 }
 
 QIcon ToolPicture(int position) { return position == kStatistics ? QIcon() : ToolIcon(position); }
@@ -372,9 +371,7 @@ QPixmap Emblem(int size) {
     const QString key = QStringLiteral("Pictures::Emblem/%1").arg(size);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        const DrawnAhead* ahead = AheadDrawn();
-        pm = QPixmap::fromImage(ahead && ahead->emblems.contains(size) ? ahead->emblems.value(size)
-                                                                        : Draw(size, PaintEmblem));
+        pm = QPixmap::fromImage(Draw(size, PaintEmblem));
         QPixmapCache::insert(key, pm);
     }
     return pm;

@@ -22,6 +22,6 @@ QPixmap Emblem(int size);
 QIcon AppIcon();
 // Draws now the pictures the main window shows first (the emblem at the icon sizes, the tool
 // pictures at toolSide pixels), for the functions above to take instead of drawing them when
-// asked: the main window draws them while it waits for its fonts.
+// asked: the main window draws them while its fonts are still loading.
 void DrawAhead(int toolSide);
 }  // namespace Pictures
