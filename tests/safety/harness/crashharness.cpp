@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
@@ -264,33 +265,30 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
     else if (path != Path::SchemaUpgrade)
         WritePaths::MakeBase(dataDir);
     int maxDelayUs = maxDelayMs * 1000;
-    if (path == Path::SchemaUpgrade && maxDelayUs == 0) {
-        // The kills fall within the time one upgrade takes (and a little beyond).
+    // On a one-shot path the kills fall within the time one run of it takes (and a little beyond),
+    // timed once here from the file the child starts from.
+    auto timeOneRun = [&](const std::function<void()>& prepare, const std::function<void()>& run) {
+        prepare();
         QElapsedTimer t;
-        WritePaths::MakeOldSchema(dbPath);
         t.start();
-        Schema::CheckDatabase(dataDir);
+        run();
         res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
         maxDelayUs = res.cycleUs * 13 / 10 + 1000;
-    }
-    if (path == Path::SearchIndexBuild && maxDelayUs == 0) {
-        // Likewise for the index build (a warm file, as the child finds it).
-        QElapsedTimer t;
-        freshCopy();
-        t.start();
-        Schema::CheckDatabase(dataDir);
-        res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
-        maxDelayUs = res.cycleUs * 13 / 10 + 1000;
-    }
-    if (path == Path::BulkWrite && maxDelayUs == 0) {
-        // Likewise for the bulk write, from the base file each round starts from.
-        QElapsedTimer t;
-        freshCopy();
-        auto db = Database::OpenDatabase(dbPath);
-        t.start();
-        WritePaths::BulkAdd(*db, WritePaths::BaseRecords + 1, kBulkRecords);
-        res.cycleUs = static_cast<int>(t.nsecsElapsed() / 1000);
-        maxDelayUs = res.cycleUs * 13 / 10 + 1000;
+    };
+    if (maxDelayUs == 0) {
+        if (path == Path::SchemaUpgrade) {
+            timeOneRun([&] { WritePaths::MakeOldSchema(dbPath); }, [&] { Schema::CheckDatabase(dataDir); });
+        } else if (path == Path::SearchIndexBuild) {
+            // A warm file, as the child finds it.
+            timeOneRun(freshCopy, [&] { Schema::CheckDatabase(dataDir); });
+        } else if (path == Path::BulkWrite) {
+            std::shared_ptr<Database> db;
+            timeOneRun([&] {
+                freshCopy();
+                db = Database::OpenDatabase(dbPath);
+            },
+                       [&] { WritePaths::BulkAdd(*db, WritePaths::BaseRecords + 1, kBulkRecords); });
+        }
     }
     if (path == Path::CodeRewrite || path == Path::CodeRewriteNoTxn) {
         nextSeq = 2;
