@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "catalog.h"
+#include "filesync.h"
 #include "schema.h"
 
 #include <QDir>
@@ -132,14 +133,6 @@ Counts ReadCounts(Conn& c, bool* ok) {
     for (const Catalog::CodeTableDef& t : Catalog::CodeTables()) n.codes << count(t.name);
     n.users = count(Catalog::UserTable);
     return n;
-}
-
-bool FsyncPath(const QString& path, bool dir) {
-    const int fd = ::open(QFile::encodeName(path).constData(), (dir ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 bool RenameOver(const QString& from, const QString& to) {
@@ -383,11 +376,11 @@ Result BackupTo(const QString& dbPath, const QString& targetIn, const ProgressFn
         RemoveQuietly(temp);
         return fail(bad);
     }
-    if (!FsyncPath(temp, false) || !RenameOver(temp, target)) {
+    if (!FileSync::Flush(temp, false) || !RenameOver(temp, target)) {
         RemoveQuietly(temp);
         return fail(QStringLiteral("无法写入 %1").arg(Native(target)));
     }
-    if (!FsyncPath(QFileInfo(target).absolutePath(), true)) {
+    if (!FileSync::Flush(QFileInfo(target).absolutePath(), true)) {
         QFile::remove(target);
         return fail(QStringLiteral("无法写入 %1").arg(Native(target)));
     }
@@ -493,7 +486,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
         const QString bad = CheckCopy(staged, expected, &staged_counts, true);
         if (!bad.isEmpty()) return fail(bad);
     }
-    if (!FsyncPath(staged, false)) return fail(QStringLiteral("无法写入暂存的文件"));
+    if (!FileSync::Flush(staged, false)) return fail(QStringLiteral("无法写入暂存的文件"));
 
     // 2. The register, locked against writers, is kept aside whole before it is replaced.
     const QString folder = BackupFolder(dataDir);
@@ -535,7 +528,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
             Counts keptCounts;
             bad = ok ? CheckCopy(temp, now, &keptCounts, false) : QStringLiteral("数据库的表无法读取");
         }
-        if (!bad.isEmpty() || !FsyncPath(temp, false) || !RenameOver(temp, kept) || !FsyncPath(folder, true)) {
+        if (!bad.isEmpty() || !FileSync::Flush(temp, false) || !RenameOver(temp, kept) || !FileSync::Flush(folder, true)) {
             RemoveQuietly(temp);
             return fail(QStringLiteral("无法保留原数据库%1").arg(bad.isEmpty() ? QString() : u'：' + bad));
         }
@@ -545,7 +538,7 @@ Result Restore(const QString& dataDir, const QString& file, const QDateTime& whe
     // 3. The staged file takes the register's name in one rename; the folder is synced after it.
     if (!RenameOver(staged, dbPath)) return fail(QStringLiteral("无法替换数据库文件"));
     r.replaced = true;
-    const bool synced = FsyncPath(QFileInfo(dbPath).absolutePath(), true);
+    const bool synced = FileSync::Flush(QFileInfo(dbPath).absolutePath(), true);
     if (cur.h) {
         cur.exec("ROLLBACK");
         cur.close();

@@ -98,9 +98,9 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& pathIn, const 
         if (rc != SQLITE_OK) ThrowSqliteError(db->d->h, rc);
         sqlite3_busy_timeout(db->d->h, 3000);
         sqlite3_extended_result_codes(db->d->h, 1);
-        // Writing the header creates the file on disk now; the id marks it as ours.
+        // The file exists from here on, empty; the caller's first transaction writes its header
+        // (and the id that marks it as ours) with the first contents.
         Statement(db->d->h, QStringLiteral("PRAGMA journal_mode=DELETE")).run();
-        Statement(db->d->h, QStringLiteral("PRAGMA application_id=1364542802")).run();
         Configure(db->d->h, false);
         db->d->remember();
     } catch (const EngineError&) {

@@ -4,8 +4,10 @@
 #include "catalog.h"
 #include "dialect.h"
 #include "engine.h"
+#include "filesync.h"
 #include "statement.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -273,15 +275,11 @@ QString DatabasePath(const QString& dataDir) {
     return path;
 }
 
-std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
-    std::shared_ptr<Database> db;
-    try {
-        db = Database::CreateDatabase(DatabasePath(dataDir),
-                                      QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
-    } catch (const EngineError&) {
-        return nullptr;
-    }
+namespace {
+// Everything a new register holds, in one transaction, the header's id that marks it as ours first.
+void CreateSchema(const std::shared_ptr<Database>& db) {
     Changes changes(db);
+    changes.runNative(QStringLiteral("PRAGMA application_id = %1").arg(Backup::ApplicationId));
     changes.run(Catalog::CreateRecordTable());
     for (Catalog::CodeTable t : Catalog::MenuOrder()) changes.run(Catalog::CreateCodeTable(t));
     changes.run(Catalog::CreateUserTable());
@@ -292,7 +290,38 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
     AppendUserRow(db);
     changes.finish();
-    return db;
+}
+}  // namespace
+
+std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
+    const QString path = DatabasePath(dataDir);
+    if (QFileInfo::exists(path)) return nullptr;
+    // The register is made whole under a name of its own and then given its name, so that no
+    // start finds it half made (an empty file it could not open). Until then nothing else reads
+    // that file, and a file cut short is thrown away: making it needs no rollback journal, and the
+    // disk is synced twice instead of eight times. The process id keeps two starts apart; a file
+    // of an earlier process with the same id was cut short.
+    const QString building = QFileInfo(path).absoluteDir().filePath(
+        QStringLiteral(".%1-%2.new").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid()));
+    QFile::remove(building);
+    std::shared_ptr<Database> db;
+    try {
+        db = Database::CreateDatabase(building, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+    } catch (const EngineError&) {
+        return nullptr;
+    }
+    sqlite3_exec(db->handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    CreateSchema(db);
+    db.reset();
+    if (!FileSync::Flush(building, false) || !FileSync::MoveToNewName(building, path)) {
+        QFile::remove(building);
+        return nullptr;
+    }
+    try {
+        return Database::OpenDatabase(path);
+    } catch (const EngineError&) {
+        return nullptr;
+    }
 }
 
 std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<EngineError>* openError,

@@ -1,7 +1,9 @@
 // The database file: a new folder's schema, the check that completes older files, unreadable files.
+#include "backup.h"
 #include "convert.h"
 #include "dialect.h"
 #include "engine.h"
+#include "filesync.h"
 #include "schema.h"
 #include "test_data.h"
 
@@ -57,6 +59,19 @@ QByteArray FileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+qint64 Number(const std::shared_ptr<Database>& db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), sql, -1, &st, nullptr) != SQLITE_OK) return -1;
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
 }
 
 // SQLite's plan for the statement that collects a record source's row ids.
@@ -160,6 +175,10 @@ class TestStoreSchema : public QObject {
         QCOMPARE(Rows(db, "用户信息"), QStringList({"Ostrevin|科技办"}));
         for (const QString t : {"科研成果", "项目分类", "成果分类", "奖励等级", "奖励部门", "鉴定单位"})
             QCOMPARE(db->OpenRecordset(t)->RecordCount(), 0);
+        // Made under another name and then named: nothing else is left in the folder, and the
+        // header marks the file as ours.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"VURN.MDB"}));
+        QCOMPARE(Number(db, "PRAGMA application_id"), qint64(Backup::ApplicationId));
 
         // Declared types keep kind and width readable, and texts are never turned into numbers.
         sqlite3_stmt* st = nullptr;
@@ -177,6 +196,24 @@ class TestStoreSchema : public QObject {
         rs->Update();
         QCOMPARE(rs->Fields("成果名称").Value(), QVariant(QStringLiteral("00123")));
         QCOMPARE(rs->Fields("成果简介").Value(), QVariant(QStringLiteral("1e3")));
+    }
+
+    void newRegisterNeverReplacesAFile() {
+        QTemporaryDir dir;
+        // A file an earlier start with the same process id left half made is thrown away.
+        const QString left = dir.path() + QStringLiteral("/.VURN.MDB-%1.new").arg(QCoreApplication::applicationPid());
+        QVERIFY(WriteFile(left, "cut short"));
+        QVERIFY(Schema::CreateNewDatabase(dir.path()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"VURN.MDB"}));
+        // A register that appeared meanwhile keeps its name and its contents.
+        const QString made = dir.path() + "/made", other = dir.path() + "/VURN.MDB";
+        QVERIFY(WriteFile(made, "new"));
+        QVERIFY(!FileSync::MoveToNewName(made, other));
+        QVERIFY(FileBytes(other).startsWith("SQLite format 3"));
+        QVERIFY(QFile::remove(other));
+        QVERIFY(FileSync::MoveToNewName(made, other));
+        QCOMPARE(FileBytes(other), QByteArray("new"));
+        QVERIFY(!QFile::exists(made));
     }
 
     void dataPathIgnoresLetterCase() {
