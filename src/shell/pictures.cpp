@@ -11,9 +11,11 @@
 #include <QRadialGradient>
 #include <QStyle>
 #include <QStyleOption>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace Pictures {
 namespace {
@@ -275,7 +277,7 @@ void PaintEmblem(QPainter& p) {
     p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
 }
 
-const int kIconSizes[] = {16, 24, 32, 48, 64, 128};
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 
 // The tool pictures drawn ahead (DrawAhead), by tool bar position, at toolSide pixels; none
 // before. (The emblem drawn ahead lies in Emblem's cache.)
@@ -314,6 +316,100 @@ QIcon ToolPicture(int position) { return position == kStatistics ? QIcon() : Too
 
 QIcon StatisticsPicture() { return ToolIcon(kStatistics); }
 
+namespace {
+// Blends into an opaque image an antialiased band along an ellipse: centre, semi-axes a and b,
+// turned by `degrees` clockwise, `band` pixels wide, in `color` at `opacity`. QPainter draws such
+// a band as strands or as a wide pen at up to ten times the cost, and the background is drawn at
+// every start; here each row visits only the pixels the band may reach.
+//
+// With u, v a pixel's place in the ellipse's own axes and g = (u/a)^2 + (v/b)^2, the curve is
+// g = 1 and a pixel lies about (g - 1) / |grad g| pixels from it: exact enough within a few pixels
+// of a curve that bends far more gently than the band is wide.
+void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degrees, double band, QRgb color,
+                double opacity) {
+    const double t = qDegreesToRadians(degrees), c = std::cos(t), s = std::sin(t);
+    const double ia2 = 1 / (a * a), ib2 = 1 / (b * b);
+    // Along a row at height dy from the centre, g(dx) = P dx^2 + Q dx + R.
+    const double P = c * c * ia2 + s * s * ib2, crossTerm = 2 * c * s * (ia2 - ib2),
+                 rowTerm = s * s * ia2 + c * c * ib2;
+    const double half = band / 2;
+    // How far g strays from 1 within the band (and a margin): |grad g| is at most about 2 / min(a, b).
+    const double reach = (half + 1.5) * 2 / std::min(a, b);
+    const int width = image.width();
+    // The pixels of row `line` from x = from to x = to (from the centre), none up to `last` again.
+    auto blend = [&](QRgb* line, double dy, double from, double to, int last) {
+        const int x0 = std::max({last + 1, 0, int(std::floor(centre.x() + from - 0.5))});
+        const int x1 = std::min(width - 1, int(std::ceil(centre.x() + to)));
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x + 0.5 - centre.x();
+            const double u = dx * c + dy * s, v = dy * c - dx * s;
+            const double gu = u * ia2, gv = v * ib2;
+            const double distance = (u * gu + v * gv - 1) / (2 * std::sqrt(gu * gu + gv * gv));
+            const double coverage = std::clamp(half + 0.5 - std::abs(distance), 0.0, 1.0);
+            const int k = int(opacity * coverage * 256 + 0.5);
+            if (k == 0) continue;
+            const QRgb was = line[x];
+            line[x] = qRgb(qRed(was) + (((qRed(color) - qRed(was)) * k) >> 8),
+                           qGreen(was) + (((qGreen(color) - qGreen(was)) * k) >> 8),
+                           qBlue(was) + (((qBlue(color) - qBlue(was)) * k) >> 8));
+        }
+        return std::max(last, x1);
+    };
+    auto roots = [&](double Q, double constant, double* lo, double* hi) {
+        const double disc = Q * Q - 4 * P * constant;
+        if (disc <= 0) return false;
+        *lo = (-Q - std::sqrt(disc)) / (2 * P);
+        *hi = (-Q + std::sqrt(disc)) / (2 * P);
+        return true;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        const double dy = y + 0.5 - centre.y();
+        const double Q = crossTerm * dy, R = rowTerm * dy * dy;
+        // The row meets the band where 1 - reach <= g <= 1 + reach: one span, or two around the hole.
+        double spans[2][2];
+        int spanCount = 0;
+        if (!roots(Q, R - 1 - reach, &spans[0][0], &spans[1][1])) continue;
+        double holeFrom = 0, holeTo = 0;
+        if (roots(Q, R - 1 + reach, &holeFrom, &holeTo)) {
+            spans[0][1] = holeFrom;
+            spans[1][0] = holeTo;
+            spanCount = 2;
+        } else {
+            spans[0][1] = spans[1][1];
+            spanCount = 1;
+        }
+        // Where the row crosses the curve, the band reaches only as far as the curve's slope there
+        // allows (generously: the curve bends); near the top and bottom of the curve, the whole span.
+        double near[2][2] = {{-1e9, 1e9}, {0, 0}};
+        int nearCount = 1;
+        double cross[2];
+        if (roots(Q, R - 1, &cross[0], &cross[1])) {
+            nearCount = 0;
+            for (double x : cross) {
+                const double u = x * c + dy * s, v = dy * c - x * s;
+                const double gu = u * ia2, gv = v * ib2;
+                const double slope = std::abs(2 * P * x + Q);
+                const double extent = slope > 1e-12 ? 2 * (half + 1.5) * 2 * std::sqrt(gu * gu + gv * gv) / slope + 2 : 1e9;
+                if (nearCount && x - extent <= near[nearCount - 1][1]) {
+                    near[nearCount - 1][1] = x + extent;
+                } else {
+                    near[nearCount][0] = x - extent;
+                    near[nearCount][1] = x + extent;
+                    ++nearCount;
+                }
+            }
+        }
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        int last = -1;
+        for (int i = 0; i < spanCount; ++i)
+            for (int j = 0; j < nearCount; ++j) {
+                const double from = std::max(spans[i][0], near[j][0]), to = std::min(spans[i][1], near[j][1]);
+                if (from <= to) last = blend(line, dy, from, to, last);
+            }
+    }
+}
+}  // namespace
+
 QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
     // Drawn at the size it is shown at, so that it stays sharp on a wide screen and nothing has to
     // stretch several million pixels. The motif keeps its proportions at any size: its strokes
@@ -337,25 +433,11 @@ QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
         const double y = h * (i + 0.5) / 14;
         for (int j = 0; j < 20; ++j) p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
     }
-    // Each orbit is a band of adjacent one-pixel strands: a wide antialiased pen would cost ten
-    // times as much to draw and look the same.
-    const double band = std::max(1.0, 2 * f);
-    const int strands = std::max(1, int(std::lround(band)));
-    QPen strand(QColor(160, 210, 255, 45), 1);
-    strand.setCosmetic(true);
-    p.setPen(strand);
-    p.setBrush(Qt::NoBrush);
-    p.translate(w * 0.5, h * 0.47);
-    for (int i = 0; i < 3; ++i) {
-        p.save();
-        p.rotate(i * 60);
-        for (int k = 0; k < strands; ++k) {
-            const double offset = (k - (strands - 1) / 2.0) * band / strands;
-            p.drawEllipse(QPointF(0, 0), w * 0.42 + offset, h * 0.16 + offset);
-        }
-        p.restore();
-    }
     p.end();
+    // Three orbits, each a soft band two pixels wide at the design size.
+    const double band = std::max(1.0, 2 * f);
+    for (int i = 0; i < 3; ++i)
+        BlendOrbit(image, {w * 0.5, h * 0.47}, w * 0.42, h * 0.16, i * 60.0, band, qRgb(160, 210, 255), 0.18);
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
@@ -368,10 +450,15 @@ QPixmap Emblem(int size) {
     // The same emblem is asked for several times at start (the application's icon, the main
     // window's own icon, the picture at its lower right): drawn once per size. The cache is Qt's,
     // so it goes with the application.
+    // The icon's smaller sizes are made from its largest: smoothing a drawn picture down costs a
+    // fraction of drawing it again and looks the same.
+    constexpr int largest = kIconSizes[std::size(kIconSizes) - 1];
     const QString key = QStringLiteral("Pictures::Emblem/%1").arg(size);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        pm = QPixmap::fromImage(Draw(size, PaintEmblem));
+        pm = size < largest ? QPixmap::fromImage(Emblem(largest).toImage().scaled(
+                                  size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                            : QPixmap::fromImage(Draw(size, PaintEmblem));
         QPixmapCache::insert(key, pm);
     }
     return pm;
