@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -44,16 +45,20 @@ QString PathName(Path p) {
             return QStringLiteral("search index build");
         case Path::BulkWrite:
             return QStringLiteral("bulk write");
+        case Path::NewRegister:
+            return QStringLiteral("new register");
     }
     return {};
 }
 
 QList<Path> AllPaths() {
-    return {Path::EditRecord,    Path::NewRecord,        Path::Photo,    Path::CodeRewrite,
-            Path::SchemaUpgrade, Path::SearchIndexBuild, Path::BulkWrite};
+    return {Path::EditRecord,    Path::NewRecord,        Path::Photo,     Path::CodeRewrite,
+            Path::SchemaUpgrade, Path::SearchIndexBuild, Path::BulkWrite, Path::NewRegister};
 }
 
-bool IsStartupCheck(Path p) { return p == Path::SchemaUpgrade || p == Path::SearchIndexBuild; }
+bool IsStartupCheck(Path p) {
+    return p == Path::SchemaUpgrade || p == Path::SearchIndexBuild || p == Path::NewRegister;
+}
 
 bool IsOneShot(Path p) { return IsStartupCheck(p) || p == Path::BulkWrite; }
 
@@ -149,6 +154,7 @@ void Report(int index, int seq) {
                 case Path::SchemaUpgrade:
                 case Path::SearchIndexBuild:
                 case Path::BulkWrite:
+                case Path::NewRegister:
                     break;
             }
             Report(path == Path::NewRecord ? 0 : seq % WritePaths::BaseRecords, seq);
@@ -262,7 +268,7 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
         WritePaths::MakeWithoutSearchIndex(templateDir.path(), kIndexRecords);
     else if (path == Path::BulkWrite)
         WritePaths::MakeBase(templateDir.path());
-    else if (path != Path::SchemaUpgrade)
+    else if (path != Path::SchemaUpgrade && path != Path::NewRegister)
         WritePaths::MakeBase(dataDir);
     int maxDelayUs = maxDelayMs * 1000;
     // On a one-shot path the kills fall within the time one run of it takes (and a little beyond),
@@ -281,6 +287,9 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
         } else if (path == Path::SearchIndexBuild) {
             // A warm file, as the child finds it.
             timeOneRun(freshCopy, [&] { Schema::CheckDatabase(dataDir); });
+        } else if (path == Path::NewRegister) {
+            timeOneRun([] {}, [&] { Schema::CheckDatabase(dataDir); });
+            QFile::remove(dbPath);
         } else if (path == Path::BulkWrite) {
             std::shared_ptr<Database> db;
             timeOneRun([&] {
@@ -344,6 +353,40 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
                 lastReported[index] = std::max(lastReported[index], seq);
         }
 
+        if (path == Path::NewRegister) {
+            // No register or a whole one, never one half made; the next start has a whole one.
+            const auto whole = [](const WritePaths::FileState& f) {
+                return f.opened && f.integrity == QLatin1String("ok") && f.tables.size() == 7 &&
+                       f.recordColumns.size() == 14 && f.userRows == 1;
+            };
+            const bool made = QFileInfo::exists(dbPath);
+            const WritePaths::FileState fs = WritePaths::ReadFile(dbPath);
+            if (made && !whole(fs)) {
+                ++res.incompleteUpgrade;
+                problem(QStringLiteral("kill %1: a register half made: %2 tables, %3 user rows, %4")
+                            .arg(k)
+                            .arg(fs.tables.size())
+                            .arg(fs.userRows)
+                            .arg(fs.integrity));
+            } else if (!made && !rep.commits.empty()) {
+                ++res.lostCommits;
+                problem(QStringLiteral("kill %1: the register was reported made but is missing").arg(k));
+            }
+            const bool opened = Schema::CheckDatabase(dataDir) != nullptr;
+            const WritePaths::FileState after = WritePaths::ReadFile(dbPath);
+            if (!opened || !whole(after)) {
+                ++res.incompleteUpgrade;
+                problem(QStringLiteral("kill %1: after the next check: %2 tables, %3 user rows, %4")
+                            .arg(k)
+                            .arg(after.tables.size())
+                            .arg(after.userRows)
+                            .arg(after.integrity));
+            }
+            QFile::remove(dbPath);
+            for (const QString& left : QDir(dataDir).entryList({QStringLiteral(".*.new")}, QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(dataDir).filePath(left));
+            continue;
+        }
         // Check the file as the next start of the program would find it.
         const WritePaths::FileState fs =
             WritePaths::ReadFile(dbPath, windows && path == Path::Photo ? WindowPaths::PhotoSeq : nullptr);
@@ -479,6 +522,8 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
                 }
                 break;
             }
+            case Path::NewRegister:  // checked above
+                break;
             case Path::BulkWrite: {
                 // All of the batch or none of it, with the search index there and whole either way:
                 // its drop and its build happen inside the batch's transaction.

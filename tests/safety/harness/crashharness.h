@@ -17,6 +17,7 @@ enum class Path {
     SchemaUpgrade,     // the schema check completing an older file
     SearchIndexBuild,  // the schema check building the search index on a file made without it
     BulkWrite,         // many records added in one transaction that drops and rebuilds the search index
+    NewRegister,       // the schema check making the register of an empty data folder
 };
 QString PathName(Path p);
 QList<Path> AllPaths();

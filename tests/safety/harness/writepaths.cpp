@@ -263,6 +263,11 @@ FileState ReadFile(const QString& dbPath, PhotoDecoder decode) {
         sqlite3_finalize(st);
     }
 
+    if (sqlite3_prepare_v2(db.h, "SELECT count(*) FROM 用户信息", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        fs.userRows = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+
     const bool hasPhoto = fs.recordColumns.contains(QStringLiteral("成果照片"));
     const bool hasSummary = fs.recordColumns.contains(QStringLiteral("成果简介"));
     const bool hasPeople = fs.recordColumns.contains(QStringLiteral("项目人员"));

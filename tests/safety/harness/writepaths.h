@@ -73,6 +73,7 @@ struct FileState {
     QStringList recordColumns;
     QStringList recordIndexes;    // names of the indexes over 科研成果
     qint64 searchIndexRows = -1;  // entries of the search index (-1 when it is missing)
+    qint64 userRows = -1;         // rows of 用户信息 (-1 when it is missing)
 };
 // Reads a stored photo's sequence number (-1 when the bytes are not such a photo); without one, photos
 // are expected to be PhotoOf(s).
