@@ -119,10 +119,11 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     BuildPicture();
     // The register is opened and checked, and the unit's name read, meanwhile too.
     OpenRegister();
-    // The steps above measure no text; from here on texts are measured and drawn.
+    // And the tool bar, whose buttons show pictures only. The steps above measure no text; from
+    // here on texts are measured and drawn.
+    BuildToolbar();
     UiLanguage::WaitForFonts();
     StartDrawingBackground();
-    BuildToolbar();
     BuildMenus();
     BuildStatusBar();
 
