@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -299,10 +300,12 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     // The register is made whole under a name of its own and then given its name, so that no
     // start finds it half made (an empty file it could not open). Until then nothing else reads
     // that file, and a file cut short is thrown away: making it needs no rollback journal, and the
-    // disk is synced twice instead of eight times. The process id keeps two starts apart; a file
-    // of an earlier process with the same id was cut short.
+    // disk is synced twice instead of eight times. The computer's name and the process id keep two
+    // starts apart (a shared folder too); a file of an earlier process with the same id was cut short.
     const QString building = QFileInfo(path).absoluteDir().filePath(
-        QStringLiteral(".%1-%2.new").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid()));
+        QStringLiteral(".%1-%2-%3.new")
+            .arg(QFileInfo(path).fileName(), QSysInfo::machineHostName())
+            .arg(QCoreApplication::applicationPid()));
     QFile::remove(building);
     std::shared_ptr<Database> db;
     try {
@@ -327,7 +330,11 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
 std::shared_ptr<Database> CheckDatabase(const QString& dataDir, std::optional<EngineError>* openError,
                                         const Progress& progress) {
     const QString path = DatabasePath(dataDir);
-    if (!QFileInfo::exists(path)) return CreateNewDatabase(dataDir);
+    if (!QFileInfo::exists(path)) {
+        // Another start that made it meanwhile leaves its register to be checked like any other.
+        std::shared_ptr<Database> made = CreateNewDatabase(dataDir);
+        if (made || !QFileInfo::exists(path)) return made;
+    }
 
     std::shared_ptr<Database> db;
     try {

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
@@ -201,7 +202,9 @@ class TestStoreSchema : public QObject {
     void newRegisterNeverReplacesAFile() {
         QTemporaryDir dir;
         // A file an earlier start with the same process id left half made is thrown away.
-        const QString left = dir.path() + QStringLiteral("/.VURN.MDB-%1.new").arg(QCoreApplication::applicationPid());
+        const QString left = dir.path() + QStringLiteral("/.VURN.MDB-%1-%2.new")
+                                              .arg(QSysInfo::machineHostName())
+                                              .arg(QCoreApplication::applicationPid());
         QVERIFY(WriteFile(left, "cut short"));
         QVERIFY(Schema::CreateNewDatabase(dir.path()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"VURN.MDB"}));
