@@ -57,11 +57,13 @@ class Changes {
         begin();
         sqlite3_exec(db_->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     }
-    void finish() {
-        if (!open_) return;
+    // False when the commit failed.
+    bool finish() {
+        if (!open_) return true;
         open_ = false;
         try {
             db_->CommitTrans();
+            return true;
         } catch (const EngineError&) {
             // The commit failed: the changes are undone. A rollback that fails too means the
             // transaction is already gone, so that failure is skipped.
@@ -69,6 +71,7 @@ class Changes {
                 db_->Rollback();
             } catch (const EngineError&) {
             }
+            return false;
         }
     }
 
@@ -278,7 +281,8 @@ QString DatabasePath(const QString& dataDir) {
 
 namespace {
 // Everything a new register holds, in one transaction, the header's id that marks it as ours first.
-void CreateSchema(const std::shared_ptr<Database>& db) {
+// False when the transaction could not be committed.
+bool CreateSchema(const std::shared_ptr<Database>& db) {
     Changes changes(db);
     changes.runNative(QStringLiteral("PRAGMA application_id = %1").arg(Backup::ApplicationId));
     changes.run(Catalog::CreateRecordTable());
@@ -290,7 +294,7 @@ void CreateSchema(const std::shared_ptr<Database>& db) {
     // New files carry the schema version, so that a restore can tell a newer register from ours.
     changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
     AppendUserRow(db);
-    changes.finish();
+    return changes.finish();
 }
 }  // namespace
 
@@ -314,9 +318,20 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
         return nullptr;
     }
     sqlite3_exec(db->handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    CreateSchema(db);
+    // Without a journal a failed commit (a full disk) is not undone, and a statement that failed is
+    // skipped: only a file that holds every table and its user row is given the register's name.
+    bool whole = CreateSchema(db);
+    try {
+        Statement check(db->handle(), QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE "
+                                                     "type='table') = %1 AND (SELECT count(*) FROM \"%2\") = 1")
+                                          .arg(Catalog::CodeTables().size() + 2)
+                                          .arg(Catalog::UserTable));
+        whole = whole && check.step() && check.int64(0) == 1;
+    } catch (const EngineError&) {
+        whole = false;
+    }
     db.reset();
-    if (!FileSync::Flush(building, false) || !FileSync::MoveToNewName(building, path)) {
+    if (!whole || !FileSync::Flush(building, false) || !FileSync::MoveToNewName(building, path)) {
         QFile::remove(building);
         return nullptr;
     }

@@ -3,7 +3,8 @@
 // such point of a record save, a new record, a photo save and a code table rewrite: the file stays
 // whole, holds either the old or the new state and nothing in between, a fault is never reported to
 // the user as success (each shows a message), the edits stay on screen, and a second click after the
-// fault is gone saves them.
+// fault is gone saves them. The first start in an empty folder, under the same faults, makes a whole
+// register or none.
 #include "engine.h"
 #include "fake_platform.h"
 #include "faultvfs.h"
@@ -43,6 +44,7 @@ class TstSafetyIoFaults : public QObject {
     void initTestCase();
     void everyFaultPoint_data();
     void everyFaultPoint();
+    void newRegisterAtEveryFaultPoint();
     void cleanupTestCase();
 
   private:
@@ -67,6 +69,41 @@ void TstSafetyIoFaults::initTestCase() {
     QVERIFY(!base_.isEmpty());
     picDir_ = dir_.filePath(QStringLiteral("pictures"));
     QDir().mkpath(picDir_);
+}
+
+// The first start in an empty folder, with a fault at each write: no register or a whole one, never
+// one half made, and the next start (the fault gone) has a whole one.
+void TstSafetyIoFaults::newRegisterAtEveryFaultPoint() {
+    auto whole = [](const QString& path) {
+        const WritePaths::FileState f = WritePaths::ReadFile(path);
+        return f.opened && f.integrity == QLatin1String("ok") && f.tables.size() == 7 && f.userRows == 1;
+    };
+    QTemporaryDir counting;
+    FaultVfs::StartCounting();
+    QVERIFY(Schema::CheckDatabase(counting.path()));
+    const int writes = FaultVfs::Counts()[int(FaultVfs::Op::Write)];
+    QVERIFY(writes > 0);
+    int failed = 0;
+    for (int n = 1; n <= writes; ++n) {
+        for (FaultVfs::Mode mode : {FaultVfs::Mode::Once, FaultVfs::Mode::DiskFull}) {
+            QTemporaryDir folder;
+            const QString path = Schema::DatabasePath(folder.path());
+            FaultVfs::Arm(FaultVfs::Op::Write, n, mode);
+            const bool opened = Schema::CheckDatabase(folder.path()) != nullptr;
+            FaultVfs::Disarm();
+            const QString point = QStringLiteral("write #%1 %2").arg(n).arg(FaultVfs::ModeName(mode));
+            if (QFile::exists(path)) {
+                QVERIFY2(whole(path), qPrintable(point + QStringLiteral(": a register half made")));
+            } else {
+                QVERIFY2(!opened, qPrintable(point));
+                ++failed;
+            }
+            QVERIFY2(Schema::CheckDatabase(folder.path()) && whole(path),
+                     qPrintable(point + QStringLiteral(": the next start has no whole register")));
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"VURN.MDB"}));
+        }
+    }
+    QVERIFY(failed > 0);
 }
 
 void TstSafetyIoFaults::cleanupTestCase() {
