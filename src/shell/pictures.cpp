@@ -366,46 +366,13 @@ void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degree
         const double dy = y + 0.5 - centre.y();
         const double Q = crossTerm * dy, R = rowTerm * dy * dy;
         // The row meets the band where 1 - reach <= g <= 1 + reach: one span, or two around the hole.
-        double spans[2][2];
-        int spanCount = 0;
-        if (!roots(Q, R - 1 - reach, &spans[0][0], &spans[1][1])) continue;
-        double holeFrom = 0, holeTo = 0;
-        if (roots(Q, R - 1 + reach, &holeFrom, &holeTo)) {
-            spans[0][1] = holeFrom;
-            spans[1][0] = holeTo;
-            spanCount = 2;
-        } else {
-            spans[0][1] = spans[1][1];
-            spanCount = 1;
-        }
-        // Where the row crosses the curve, the band reaches only as far as the curve's slope there
-        // allows (generously: the curve bends); near the top and bottom of the curve, the whole span.
-        double near[2][2] = {{-1e9, 1e9}, {0, 0}};
-        int nearCount = 1;
-        double cross[2];
-        if (roots(Q, R - 1, &cross[0], &cross[1])) {
-            nearCount = 0;
-            for (double x : cross) {
-                const double u = x * c + dy * s, v = dy * c - x * s;
-                const double gu = u * ia2, gv = v * ib2;
-                const double slope = std::abs(2 * P * x + Q);
-                const double extent = slope > 1e-12 ? 2 * (half + 1.5) * 2 * std::sqrt(gu * gu + gv * gv) / slope + 2 : 1e9;
-                if (nearCount && x - extent <= near[nearCount - 1][1]) {
-                    near[nearCount - 1][1] = x + extent;
-                } else {
-                    near[nearCount][0] = x - extent;
-                    near[nearCount][1] = x + extent;
-                    ++nearCount;
-                }
-            }
-        }
+        double from = 0, to = 0, holeFrom = 0, holeTo = 0;
+        if (!roots(Q, R - 1 - reach, &from, &to)) continue;
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        int last = -1;
-        for (int i = 0; i < spanCount; ++i)
-            for (int j = 0; j < nearCount; ++j) {
-                const double from = std::max(spans[i][0], near[j][0]), to = std::min(spans[i][1], near[j][1]);
-                if (from <= to) last = blend(line, dy, from, to, last);
-            }
+        if (roots(Q, R - 1 + reach, &holeFrom, &holeTo))
+            blend(line, dy, holeTo, to, blend(line, dy, from, holeFrom, -1));
+        else
+            blend(line, dy, from, to, -1);
     }
 }
 }  // namespace

@@ -27,8 +27,9 @@ namespace {
 using Catalog::RecordTable;
 using Catalog::UserTable;
 
-// Runs the schema statements; each failure is skipped. The first change opens a transaction, so
-// that a file is completed as a whole or not at all (and with one sync instead of one per statement).
+// Runs the schema statements; each failure is skipped (and remembered, for allRan()). The first
+// change opens a transaction, so that a file is completed as a whole or not at all (and with one
+// sync instead of one per statement).
 class Changes {
   public:
     explicit Changes(std::shared_ptr<Database> db) : db_(std::move(db)) {}
@@ -50,13 +51,17 @@ class Changes {
         } catch (const EngineError&) {
             // Skipped on purpose: a statement that fails (a table or column that cannot be added)
             // leaves the rest of the check to run.
+            failed_ = true;
         }
     }
     // A statement of our own in SQLite's SQL (the dialect has no indexes).
     void runNative(const QString& sql) {
         begin();
-        sqlite3_exec(db_->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db_->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            failed_ = true;
     }
+    // Whether every statement so far ran without failing.
+    bool allRan() const { return !failed_; }
     // False when the commit failed.
     bool finish() {
         if (!open_) return true;
@@ -77,7 +82,7 @@ class Changes {
 
   private:
     std::shared_ptr<Database> db_;
-    bool began_ = false, open_ = false;
+    bool began_ = false, open_ = false, failed_ = false;
 };
 
 // The row id index: a key of one constant, so that each entry is hardly more than its row id
@@ -192,7 +197,8 @@ QStringList ColumnNames(const std::shared_ptr<Database>& db, const QString& tabl
     return names;
 }
 
-void AppendUserRow(const std::shared_ptr<Database>& db) {
+// False when the row could not be added.
+bool AppendUserRow(const std::shared_ptr<Database>& db) {
     try {
         auto rs = db->OpenRecordset(UserTable);
         rs->AddNew();
@@ -207,8 +213,10 @@ void AppendUserRow(const std::shared_ptr<Database>& db) {
         }
         rs->Update();
         rs->Close();
+        return true;
     } catch (const EngineError&) {
         // Skipped on purpose: a file whose user row cannot be added still opens.
+        return false;
     }
 }
 
@@ -281,7 +289,7 @@ QString DatabasePath(const QString& dataDir) {
 
 namespace {
 // Everything a new register holds, in one transaction, the header's id that marks it as ours first.
-// False when the transaction could not be committed.
+// False when a statement failed or the transaction could not be committed.
 bool CreateSchema(const std::shared_ptr<Database>& db) {
     Changes changes(db);
     changes.runNative(QStringLiteral("PRAGMA application_id = %1").arg(Backup::ApplicationId));
@@ -293,8 +301,9 @@ bool CreateSchema(const std::shared_ptr<Database>& db) {
     changes.runNative(CreateSearchIndex(Catalog::RecordColumnNames()));
     // New files carry the schema version, so that a restore can tell a newer register from ours.
     changes.runNative(QStringLiteral("PRAGMA user_version = %1").arg(Backup::SchemaVersion));
-    AppendUserRow(db);
-    return changes.finish();
+    const bool userRow = AppendUserRow(db);
+    const bool committed = changes.finish();
+    return committed && userRow && changes.allRan();
 }
 }  // namespace
 
@@ -306,10 +315,10 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
     // that file, and a file cut short is thrown away: making it needs no rollback journal, and the
     // disk is synced twice instead of eight times. The computer's name and the process id keep two
     // starts apart (a shared folder too); a file of an earlier process with the same id was cut short.
-    const QString building = QFileInfo(path).absoluteDir().filePath(
-        QStringLiteral(".%1-%2-%3.new")
-            .arg(QFileInfo(path).fileName(), QSysInfo::machineHostName())
-            .arg(QCoreApplication::applicationPid()));
+    const QFileInfo file(path);
+    const QString building = file.absoluteDir().filePath(QStringLiteral(".%1-%2-%3.new")
+                                                             .arg(file.fileName(), QSysInfo::machineHostName())
+                                                             .arg(QCoreApplication::applicationPid()));
     QFile::remove(building);
     std::shared_ptr<Database> db;
     try {
@@ -318,18 +327,9 @@ std::shared_ptr<Database> CreateNewDatabase(const QString& dataDir) {
         return nullptr;
     }
     sqlite3_exec(db->handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    // Without a journal a failed commit (a full disk) is not undone, and a statement that failed is
-    // skipped: only a file that holds every table and its user row is given the register's name.
-    bool whole = CreateSchema(db);
-    try {
-        Statement check(db->handle(), QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE "
-                                                     "type='table') = %1 AND (SELECT count(*) FROM \"%2\") = 1")
-                                          .arg(Catalog::CodeTables().size() + 2)
-                                          .arg(Catalog::UserTable));
-        whole = whole && check.step() && check.int64(0) == 1;
-    } catch (const EngineError&) {
-        whole = false;
-    }
+    // Without a journal a failed commit (a full disk) is not undone: only a file whose every
+    // statement ran and whose transaction committed is given the register's name.
+    const bool whole = CreateSchema(db);
     db.reset();
     if (!whole || !FileSync::Flush(building, false) || !FileSync::MoveToNewName(building, path)) {
         QFile::remove(building);

@@ -359,29 +359,26 @@ Result Run(Path path, int kills, unsigned seed, bool windows, int maxDelayMs) {
                 return f.opened && f.integrity == QLatin1String("ok") && f.tables.size() == 7 &&
                        f.recordColumns.size() == 14 && f.userRows == 1;
             };
+            auto report = [&](const char* what, const WritePaths::FileState& f) {
+                ++res.incompleteUpgrade;
+                problem(QStringLiteral("kill %1: %2: %3 tables, %4 user rows, %5")
+                            .arg(k)
+                            .arg(QString::fromUtf8(what))
+                            .arg(f.tables.size())
+                            .arg(f.userRows)
+                            .arg(f.integrity));
+            };
             const bool made = QFileInfo::exists(dbPath);
             const WritePaths::FileState fs = WritePaths::ReadFile(dbPath);
             if (made && !whole(fs)) {
-                ++res.incompleteUpgrade;
-                problem(QStringLiteral("kill %1: a register half made: %2 tables, %3 user rows, %4")
-                            .arg(k)
-                            .arg(fs.tables.size())
-                            .arg(fs.userRows)
-                            .arg(fs.integrity));
+                report("a register half made", fs);
             } else if (!made && !rep.commits.empty()) {
                 ++res.lostCommits;
                 problem(QStringLiteral("kill %1: the register was reported made but is missing").arg(k));
             }
             const bool opened = Schema::CheckDatabase(dataDir) != nullptr;
             const WritePaths::FileState after = WritePaths::ReadFile(dbPath);
-            if (!opened || !whole(after)) {
-                ++res.incompleteUpgrade;
-                problem(QStringLiteral("kill %1: after the next check: %2 tables, %3 user rows, %4")
-                            .arg(k)
-                            .arg(after.tables.size())
-                            .arg(after.userRows)
-                            .arg(after.integrity));
-            }
+            if (!opened || !whole(after)) report("after the next check", after);
             QFile::remove(dbPath);
             for (const QString& left : QDir(dataDir).entryList({QStringLiteral(".*.new")}, QDir::Files | QDir::Hidden))
                 QFile::remove(QDir(dataDir).filePath(left));
