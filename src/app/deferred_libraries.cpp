@@ -42,6 +42,7 @@ F Resolve(const char* library, const char* name) {
     }
 
 #define XLSX QUELVAR_XLSXWRITER_SONAME
+QUELVAR_FORWARD(XLSX, void, chart_axis_set_major_unit, (lxw_chart_axis * axis, double unit), (axis, unit))
 QUELVAR_FORWARD(XLSX, lxw_chart_series*, chart_add_series,
                 (lxw_chart * chart, const char* categories, const char* values), (chart, categories, values))
 QUELVAR_FORWARD(XLSX, void, chart_legend_set_position, (lxw_chart * chart, uint8_t position),

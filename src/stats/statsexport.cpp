@@ -312,6 +312,21 @@ QString WriteXlsx(const Sheet& sheet, const Table& t, Measure m, ChartKind kind,
             for (int c = 1; c < cols - 1; ++c) addSeries(c, true);
             chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
         }
+        // Counts are whole numbers: where every bar is short, the steps of the value axis are ones,
+        // not the halves a spreadsheet picks by itself ("0.5 1 1.5").
+        if (!pie && m == Measure::Count) {
+            double top = 0;
+            for (int r = 0; r < dataRows; ++r) {
+                const QVariantList& row = sheet.rows[r];
+                if (sheet.layout == Sheet::Flat)
+                    top = std::max(top, row.value(sheet.chartColumn).toDouble());
+                else if (stacked)
+                    top = std::max(top, row.value(cols - 1).toDouble());
+                else
+                    for (int c = 1; c < cols - 1; ++c) top = std::max(top, row.value(c).toDouble());
+            }
+            if (top < 10) chart_axis_set_major_unit(chart->y_axis, 1);
+        }
         lxw_chart_options opt{};
         opt.x_scale = 1.6;
         opt.y_scale = 1.6;

@@ -3,7 +3,8 @@
 
 Output: {"sheets": [...], "rows": [[cell values of each row, None for empty]...],
          "charts": [{"type": "barChart"|"pieChart", "grouping": "clustered"|"stacked"|null,
-                     "series": n, "values": ["'信息统计'!$B$5:$B$9", ...], "labels": bool}]}
+                     "series": n, "values": ["'信息统计'!$B$5:$B$9", ...], "labels": bool,
+                     "majorUnit": step of the value axis or null}]}
 The charts are read from the package's own chart parts (xl/charts/chart*.xml).
 """
 import json
@@ -28,6 +29,7 @@ def charts(path):
                 "series": xml.count("<c:ser>"),
                 "values": re.findall(r"<c:val><c:numRef><c:f>([^<]*)</c:f>", xml),
                 "labels": "<c:dLbls>" in xml,
+                "majorUnit": float(unit.group(1)) if (unit := re.search(r'<c:majorUnit val="([^"]+)"', xml)) else None,
             })
     return out
 

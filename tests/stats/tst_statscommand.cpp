@@ -229,6 +229,7 @@ void TestStatsCommand::writesFilesByExtension() {
     const QJsonArray charts = book["charts"].toArray();
     QCOMPARE(charts.size(), 1);
     QCOMPARE(charts[0].toObject()["type"].toString(), QStringLiteral("barChart"));
+    QCOMPARE(charts[0].toObject()["majorUnit"].toDouble(), 1.0);  // a few records: steps of one
 
     // .pdf: searchable text with the figures.
     const QString pdf = out.filePath("统计.pdf");
