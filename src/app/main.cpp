@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "pictures.h"
 #include "platform.h"
+#include "programstyle.h"
 #include "register_openers.h"
 #include "reports.h"
 #include "startup.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     UiLanguage::ApplicationCreated();
+    QApplication::setStyle(new ProgramStyle);
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));

@@ -316,6 +316,25 @@ QIcon ToolPicture(int position) { return position == kStatistics ? QIcon() : Too
 
 QIcon StatisticsPicture() { return ToolIcon(kStatistics); }
 
+QIcon ToolbarOverflowPicture(Qt::Orientation toolbar) {
+    const bool down = toolbar == Qt::Vertical;
+    const auto draw = [down](int side) {
+        return QPixmap::fromImage(Draw(side, [down](QPainter& p) {
+            if (down) {
+                // The same arrows turned a quarter clockwise: x becomes y.
+                p.translate(32, 0);
+                p.rotate(90);
+            }
+            p.setPen(QPen(QColor(64, 64, 64), 2.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (double x : {8.0, 17.0}) {
+                const QPointF arrow[3] = {{x, 9}, {x + 7, 16}, {x, 23}};
+                p.drawPolyline(arrow, 3);
+            }
+        }));
+    };
+    return QIcon(new DrawnIconEngine(draw, {QSize(16, 16), QSize(32, 32)}));
+}
+
 namespace {
 // Blends into an opaque image an antialiased band along an ellipse: centre, semi-axes a and b,
 // turned by `degrees` clockwise, `band` pixels wide, in `color` at `opacity`. QPainter draws such

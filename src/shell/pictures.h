@@ -12,6 +12,9 @@ namespace Pictures {
 QIcon ToolPicture(int position);
 // Tool bar image of 信息统计 (a button beside 信息查询, outside the numbered positions).
 QIcon StatisticsPicture();
+// The double arrow of the button a tool bar shows for the buttons it has no room for, pointing
+// along the tool bar: right for a horizontal one, down for a vertical one.
+QIcon ToolbarOverflowPicture(Qt::Orientation toolbar);
 // The main window's background picture, drawn for a place of the given size on a screen of the
 // given pixel ratio. The image may be drawn on any thread.
 QPixmap Background(const QSize& size, qreal devicePixelRatio = 1.0);

@@ -44,6 +44,18 @@ if(OBJDUMP)
   endif()
 endif()
 
+# The window to its first paint loads no image format plugin: its pictures are drawn, none is read
+# from a file (the dynamic loader names each library it opens when LD_DEBUG=files).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=files QUELVAR_EXIT_AFTER_FIRST_PAINT=1
+                        "${PROGRAM}" --data-dir "${WORK}/START"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE loaded)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the window did not start and paint: exit ${rc}\n${loaded}")
+endif()
+if(loaded MATCHES "file=[^\n]*/platforms/" AND loaded MATCHES "file=[^\n]*/imageformats/(lib[a-z0-9_]*)")
+  message(FATAL_ERROR "the window loads the image format plugin ${CMAKE_MATCH_1} before it shows")
+endif()
+
 file(WRITE "${WORK}/records.csv" "成果名称,奖金总额,获奖年份\n注水工艺研究,1200,2001\n采油新方法,800,2002\n")
 set(data "${WORK}/DATA")
 function(run expect)
