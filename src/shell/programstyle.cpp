@@ -7,8 +7,10 @@
 // before its own readers: the first tool bar loaded the GIF, ICO and JPEG plugins and the JPEG
 // library before the main window could show. The program draws the arrow; the plugins load when
 // a photo is first shown.
-QIcon ProgramStyle::standardIcon(StandardPixmap picture, const QStyleOption* option, const QWidget* widget) const {
-    if (picture == SP_ToolBarHorizontalExtensionButton) return Pictures::ToolbarOverflowPicture(Qt::Horizontal);
+QIcon ProgramStyle::standardIcon(StandardPixmap picture, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    if (picture == SP_ToolBarHorizontalExtensionButton)
+        return Pictures::ToolbarOverflowPicture(Qt::Horizontal);
     if (picture == SP_ToolBarVerticalExtensionButton) return Pictures::ToolbarOverflowPicture(Qt::Vertical);
     return QProxyStyle::standardIcon(picture, option, widget);
 }
