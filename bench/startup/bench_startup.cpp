@@ -9,8 +9,8 @@
 //
 // --before PATH times a second build of the program (an older commit) in the same rounds, so the
 // table shows before, after and hello-world side by side.
-// Platforms: "xcb" on an Xvfb display this benchmark starts for itself (1920x1080, like a desktop),
-// and "offscreen".
+// Platforms: "xcb" on an Xvfb display this benchmark starts for itself (1920x1080, like a desktop;
+// every run starts once the server is idle again), and "offscreen".
 // Data folders: "new" is an empty folder for every run (the program creates its register);
 // "N rec" a register of N generated records (every third with a photo); "large" the register in
 // DIR/VURN.MDB (default /work/perfdata/d100k), which is never written: the program gets a folder of
@@ -160,7 +160,37 @@ class Xvfb {
     }
     const std::string& display() const { return display_; }
 
+    // Waits until the server has been idle for a few milliseconds (at most a second), so that a
+    // run does not start while the server still tears down the windows of the run before it: that
+    // work, done during the next run, adds the same time to the hello-world and the program and
+    // makes their ratio look better than it is.
+    void settle() const {
+        if (pid_ <= 0) return;
+        long long last = CpuNs(), idleSince = 0;
+        for (int waited = 0; waited < 1000; waited += 2) {
+            usleep(2000);
+            const long long now = CpuNs();
+            if (now != last) {
+                last = now;
+                idleSince = waited;
+            } else if (waited - idleSince >= 8) {
+                return;
+            }
+        }
+    }
+
   private:
+    // The server's processor time so far, in nanoseconds (-1 where the kernel does not say).
+    long long CpuNs() const {
+        const std::string path = "/proc/" + std::to_string(pid_) + "/schedstat";
+        FILE* f = std::fopen(path.c_str(), "r");
+        if (!f) return -1;
+        long long ns = -1;
+        if (std::fscanf(f, "%lld", &ns) != 1) ns = -1;
+        std::fclose(f);
+        return ns;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -278,6 +308,7 @@ int main(int argc, char** argv) {
     for (Platform& pl : runOn) {
         pl.env["QUELVAR_EXIT_AFTER_FIRST_PAINT"] = "1";
         const std::vector<std::string> env = ChildEnv(pl.env);
+        const bool onXvfb = pl.env.count("DISPLAY") && xvfb;
         for (const DataCase& d : cases) {
             Row row{pl.name, d.name.toStdString(), {}, {}, {}};
             // What one run of a program on this data folder is.
@@ -285,6 +316,7 @@ int main(int argc, char** argv) {
                 QString dir = d.dir;
                 QTemporaryDir fresh(work.filePath(QStringLiteral("new-XXXXXX")));
                 if (dir.isEmpty()) dir = fresh.path();
+                if (onXvfb) xvfb->settle();
                 const Run r = Time({path, "--data-dir", dir.toStdString()}, env, verbose);
                 QDir(QDir(dir).filePath(QStringLiteral("备份"))).removeRecursively();
                 if (!Unchanged(d)) {
@@ -295,6 +327,7 @@ int main(int argc, char** argv) {
             };
             std::vector<std::function<void(bool)>> runners;
             runners.push_back([&](bool keep) {
+                if (onXvfb) xvfb->settle();
                 const Run r = Time({hello}, env, verbose);
                 failures += !r.ok;
                 if (keep) row.hello.add(r);
