@@ -121,11 +121,33 @@ void ApplicationCreated() {
     }
 }
 
+namespace {
+// The default font names the one face of its list that is installed. With several names, Qt sorts
+// every installed font by likeness to the first name (one fontconfig sort each) at the first text of
+// every script, for the further names to fall back on; the first installed name draws every text
+// anyway, and a character it lacks still falls back to the most alike installed face.
+void KeepInstalledSansFace() {
+    QFont font = QApplication::font();
+    if (font.families() != SansFaces()) return;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& face : SansFaces()) {
+        if (!installed.contains(face)) continue;
+        font.setFamilies({face});
+        QApplication::setFont(font);
+        // Qt tells the windows made so far of a new default font only once its event loop runs.
+        QEvent changed(QEvent::ApplicationFontChange);
+        for (QWidget* window : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(window, &changed);
+        return;
+    }
+}
+}  // namespace
+
 void WaitForFonts() {
     FontLoader& loader = Loader();
     if (!loader.thread.joinable()) return;
     ApplicationCreated();
     loader.thread.join();
+    KeepInstalledSansFace();
 }
 
 void SetUp() {

@@ -28,8 +28,10 @@ void AdaptFileDialog(QFileDialog& dialog);
 // while start-up goes on: fontconfig's configuration files and caches at once, Qt's font database
 // as soon as the application object exists. Call StartLoadingFonts before the application object is
 // made, ApplicationCreated right after, and WaitForFonts before the first text is measured or drawn
-// (a second, concurrent load would only repeat the work). Each does nothing when nothing was
-// started; nothing is started where Qt does not use fontconfig.
+// (a second, concurrent load would only repeat the work). Once they are loaded, WaitForFonts keeps
+// of the default font's faces (SetApplicationFont) the first one installed, for every window made
+// so far too. Each does nothing when nothing was started; nothing is started where Qt does not use
+// fontconfig.
 void StartLoadingFonts();
 void ApplicationCreated();
 void WaitForFonts();

@@ -18,6 +18,9 @@
 #include <memory>
 
 namespace {
+// A window made, as the main window is, before the fonts are loaded.
+QWidget* windowBeforeFonts = nullptr;
+
 // A window that counts its paint events, so that a task can note how many it saw before it ran.
 class CountingWindow : public QWidget {
   public:
@@ -103,6 +106,9 @@ void TestStartup::fontsLoadedBesideStartUp() {
     UiLanguage::WaitForFonts();  // a second wait returns at once
     QVERIFY(t.elapsed() < 10000);
     QVERIFY(QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC")));
+    // The default font settled on its installed face; the window made before the fonts follows it.
+    QCOMPARE(QApplication::font().families(), QStringList{QStringLiteral("Noto Sans CJK SC")});
+    QCOMPARE(windowBeforeFonts->font().families(), QApplication::font().families());
     const QFont font = name.isEmpty() ? QApplication::font() : Vb::Font(name, 12);
     QCOMPARE(QFontInfo(font).family(), face);
     QLabel label(QStringLiteral("科研成果"));
@@ -156,6 +162,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UiLanguage::ApplicationCreated();
     UiLanguage::SetUp();
+    QWidget early;
+    windowBeforeFonts = &early;
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
