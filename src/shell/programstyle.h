@@ -6,8 +6,6 @@
 
 class ProgramStyle : public QProxyStyle {
   public:
-    ProgramStyle() = default;
-
     QIcon standardIcon(StandardPixmap picture, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };
