@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appcontext.h"
+#include "captionlabel.h"
 #include "checkprogress.h"
 #include "engine.h"
 #include "layout.h"
@@ -152,13 +153,16 @@ void MainWindow::BuildPicture() {
     drawingBackgroundSize_ = Layout::Scaled(Image1->geometry()).size();
     drawingBackgroundRatio_ = Image1->devicePixelRatioF();
 
-    Label1 = MakeLabel(client_, "Label1");
+    // The two large captions draw in the installed faces their fonts' names stand for.
+    Label1 = new CaptionLabel(client_);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(Vb::Font(QStringLiteral("楷体_GB2312"), 48, true));
     SetTextColor(Label1, QColor(255, 255, 0));
     Label1->setGeometry(Vb::Px(2280), Vb::Px(1950), Vb::Px(6855), Vb::Px(960));
 
-    Label2 = MakeLabel(client_, "Label2");
+    Label2 = new CaptionLabel(client_);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setFont(Vb::Font(QStringLiteral("隶书"), 72));
     SetTextColor(Label2, QColor(255, 0, 0));

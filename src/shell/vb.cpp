@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace Vb {
@@ -89,6 +91,33 @@ const QList<Substitution>& substitutions() {
 void RegisterFontSubstitutions() {
     for (const Substitution& s : substitutions())
         QFont::insertSubstitutions(QString::fromUtf8(s.name), s.faces);
+}
+
+QFont InstalledFace(const QFont& font) {
+    // Looked up once per name (on the GUI thread): the installed faces do not change while the
+    // program runs.
+    static QHash<QString, QString> faces;
+    const QString name = font.family();
+    auto found = faces.constFind(name);
+    if (found == faces.cend()) {
+        const QStringList installed = QFontDatabase::families();
+        QString face;
+        // Qt keeps substitutions in lower case; the face is named as installed.
+        for (const QString& candidate : QStringList{name} + QFont::substitutes(name)) {
+            const auto match = std::find_if(installed.cbegin(), installed.cend(), [&](const QString& f) {
+                return f.compare(candidate, Qt::CaseInsensitive) == 0;
+            });
+            if (match != installed.cend()) {
+                face = *match;
+                break;
+            }
+        }
+        found = faces.insert(name, face);
+    }
+    if (found->isEmpty() || found.value() == name) return font;
+    QFont drawn = font;
+    drawn.setFamilies({found.value()});
+    return drawn;
 }
 
 QFont Font(const QString& name, double points, bool bold, bool italic) {

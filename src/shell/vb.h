@@ -27,4 +27,7 @@ void KeepColorsWhenDisabled(QWidget* w);
 QFont Font(const QString& name, double points, bool bold = false, bool italic = false);
 // Registers the substitutions from those names to the installed CJK fonts. Call once at start.
 void RegisterFontSubstitutions();
+// The same font naming the face that draws it: its own first family where that is installed, else
+// the first installed face its substitutions name. Unchanged when neither is installed.
+QFont InstalledFace(const QFont& font);
 }  // namespace Vb

@@ -1,5 +1,6 @@
 // Started with LANG=C: the interface still speaks Chinese — Qt's own dialogs and menus are
 // translated — and draws with Simplified Chinese faces, never the JP/TC cuts or a brush face.
+#include "captionlabel.h"
 #include "platform.h"
 #include "uilanguage.h"
 #include "vb.h"
@@ -39,6 +40,8 @@ class TestUiLanguage : public QObject {
     void defaultFontIsSimplifiedChineseSans();
     void namedFaces_data();
     void namedFaces();
+    void captionLooksLikeLabel_data();
+    void captionLooksLikeLabel();
 };
 
 void TestUiLanguage::initTestCase() {
@@ -142,6 +145,43 @@ void TestUiLanguage::namedFaces() {
     QFETCH(QString, face);
     QCOMPARE(QFontInfo(Vb::Font(name, 12)).family(), face);
     QCOMPARE(QFontInfo(Vb::Font(name, 12, true)).family(), face);
+    // The face a caption draws in without asking Qt to resolve the name.
+    QCOMPARE(Vb::InstalledFace(Vb::Font(name, 12, true)).families(), QStringList{face});
+}
+
+void TestUiLanguage::captionLooksLikeLabel_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("large bold Kai line") << Vb::Font("楷体_GB2312", 48, true) << "科技处成果" << false;
+    QTest::newRow("隶书 line with Latin") << Vb::Font("隶书", 36) << "Quelvar 科研成果" << false;
+    QTest::newRow("installed face") << QFont("Noto Sans CJK SC", 12) << "成果管理" << false;
+    QTest::newRow("wrapped, drawn by the label")
+        << Vb::Font("宋体", 12) << "科研成果 管理系统 一二三" << true;
+}
+
+void TestUiLanguage::captionLooksLikeLabel() {
+    QFETCH(QFont, font);
+    QFETCH(QString, text);
+    QFETCH(bool, wrapped);
+    QLabel label;
+    CaptionLabel caption;
+    for (QLabel* l : {&label, static_cast<QLabel*>(&caption)}) {
+        l->setFont(font);
+        l->setText(text);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(wrapped);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        l->setPalette(pal);
+    }
+    QCOMPARE(caption.font(), font);  // keeps the name as the users give it
+    QCOMPARE(caption.sizeHint(), label.sizeHint());
+    QCOMPARE(caption.minimumSizeHint(), label.minimumSizeHint());
+    const QSize size = label.sizeHint() + QSize(40, 20);
+    label.resize(size);
+    caption.resize(size);
+    QCOMPARE(caption.grab().toImage(), label.grab().toImage());
 }
 
 QTEST_MAIN(TestUiLanguage)
