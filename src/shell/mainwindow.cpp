@@ -73,8 +73,9 @@ class PanelLabel : public QLabel {
     int width_ = 100;
 };
 
-QLabel* MakeLabel(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
+template <class Label = QLabel>
+Label* MakeLabel(QWidget* parent, const char* name) {
+    auto* l = new Label(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -154,15 +155,13 @@ void MainWindow::BuildPicture() {
     drawingBackgroundRatio_ = Image1->devicePixelRatioF();
 
     // The two large captions draw in the installed faces their fonts' names stand for.
-    Label1 = new CaptionLabel(client_);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = MakeLabel<CaptionLabel>(client_, "Label1");
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(Vb::Font(QStringLiteral("楷体_GB2312"), 48, true));
     SetTextColor(Label1, QColor(255, 255, 0));
     Label1->setGeometry(Vb::Px(2280), Vb::Px(1950), Vb::Px(6855), Vb::Px(960));
 
-    Label2 = new CaptionLabel(client_);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = MakeLabel<CaptionLabel>(client_, "Label2");
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setFont(Vb::Font(QStringLiteral("隶书"), 72));
     SetTextColor(Label2, QColor(255, 0, 0));

@@ -129,16 +129,13 @@ namespace {
 void KeepInstalledSansFace() {
     QFont font = QApplication::font();
     if (font.families() != SansFaces()) return;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& face : SansFaces()) {
-        if (!installed.contains(face)) continue;
-        font.setFamilies({face});
-        QApplication::setFont(font);
-        // Qt tells the windows made so far of a new default font only once its event loop runs.
-        QEvent changed(QEvent::ApplicationFontChange);
-        for (QWidget* window : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(window, &changed);
-        return;
-    }
+    const QString face = Vb::FirstInstalledFace(SansFaces());
+    if (face.isEmpty()) return;
+    font.setFamilies({face});
+    QApplication::setFont(font);
+    // Qt tells the windows made so far of a new default font only once its event loop runs.
+    QEvent changed(QEvent::ApplicationFontChange);
+    for (QWidget* window : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(window, &changed);
 }
 }  // namespace
 

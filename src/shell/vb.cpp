@@ -93,27 +93,25 @@ void RegisterFontSubstitutions() {
         QFont::insertSubstitutions(QString::fromUtf8(s.name), s.faces);
 }
 
+QString FirstInstalledFace(const QStringList& faces) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& face : faces) {
+        const auto match = std::find_if(installed.cbegin(), installed.cend(), [&](const QString& f) {
+            return f.compare(face, Qt::CaseInsensitive) == 0;
+        });
+        if (match != installed.cend()) return *match;
+    }
+    return QString();
+}
+
 QFont InstalledFace(const QFont& font) {
     // Looked up once per name (on the GUI thread): the installed faces do not change while the
-    // program runs.
+    // program runs. Qt keeps substitutions in lower case.
     static QHash<QString, QString> faces;
     const QString name = font.family();
     auto found = faces.constFind(name);
-    if (found == faces.cend()) {
-        const QStringList installed = QFontDatabase::families();
-        QString face;
-        // Qt keeps substitutions in lower case; the face is named as installed.
-        for (const QString& candidate : QStringList{name} + QFont::substitutes(name)) {
-            const auto match = std::find_if(installed.cbegin(), installed.cend(), [&](const QString& f) {
-                return f.compare(candidate, Qt::CaseInsensitive) == 0;
-            });
-            if (match != installed.cend()) {
-                face = *match;
-                break;
-            }
-        }
-        found = faces.insert(name, face);
-    }
+    if (found == faces.cend())
+        found = faces.insert(name, FirstInstalledFace(QStringList{name} + QFont::substitutes(name)));
     if (found->isEmpty() || found.value() == name) return font;
     QFont drawn = font;
     drawn.setFamilies({found.value()});

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -27,6 +28,9 @@ void KeepColorsWhenDisabled(QWidget* w);
 QFont Font(const QString& name, double points, bool bold = false, bool italic = false);
 // Registers the substitutions from those names to the installed CJK fonts. Call once at start.
 void RegisterFontSubstitutions();
+// The first of the faces that is installed, spelt as installed (names compare without case); empty
+// when none is.
+QString FirstInstalledFace(const QStringList& faces);
 // The same font naming the face that draws it: its own first family where that is installed, else
 // the first installed face its substitutions name. Unchanged when neither is installed.
 QFont InstalledFace(const QFont& font);
