@@ -40,7 +40,9 @@ void AppContext::readUserInfo() {
     QString unit = DefaultUnitName;
     QString user = DefaultUserName;
     try {
-        db_ = Database::OpenDatabase(databasePath());
+        // The connection the register's check has just opened serves; another is opened only where
+        // there is none for this register.
+        if (!db_ || db_->path() != databasePath()) db_ = Database::OpenDatabase(databasePath());
         const std::unique_ptr<Recordset> rs = db_->OpenRecordset(Catalog::UserTable);
         if (rs->RecordCount() > 0) {
             rs->MoveFirst();
