@@ -42,7 +42,8 @@ void AppContext::readUserInfo() {
     try {
         // The connection the register's check has just opened serves; another is opened only where
         // there is none for this register.
-        if (!db_ || db_->path() != databasePath()) db_ = Database::OpenDatabase(databasePath());
+        const QString path = databasePath();
+        if (!db_ || db_->path() != path) db_ = Database::OpenDatabase(path);
         const std::unique_ptr<Recordset> rs = db_->OpenRecordset(Catalog::UserTable);
         if (rs->RecordCount() > 0) {
             rs->MoveFirst();
