@@ -9,6 +9,10 @@
 // every such font; for the main window's two large captions those sorts would be about a seventh of
 // the main thread's work before its first paint. Pictures, rich text, wrapped text, margins,
 // indents and frames are drawn by QLabel itself.
+//
+// Qt fills the outlines of text above 64 pixels at every paint (a 72-point caption is 96 pixels). Raising
+// QT_MAX_CACHED_GLYPH_SIZE does not move it to the glyph cache: Qt's FreeType engine keeps its own
+// 64-pixel limit and hands the paint engine empty glyphs, so that the caption is not drawn at all.
 class CaptionLabel : public QLabel {
   public:
     using QLabel::QLabel;
