@@ -10,9 +10,9 @@
 // the main thread's work before its first paint. Pictures, rich text, wrapped text, margins,
 // indents and frames are drawn by QLabel itself.
 //
-// Qt fills the outlines of text above 64 pixels at every paint (a 72-point caption is 96 pixels). Raising
-// QT_MAX_CACHED_GLYPH_SIZE does not move it to the glyph cache: Qt's FreeType engine keeps its own
-// 64-pixel limit and hands the paint engine empty glyphs, so that the caption is not drawn at all.
+// Qt fills the outlines of text above 64 pixels at every paint (a 72-point caption is 96 pixels).
+// Raising QT_MAX_CACHED_GLYPH_SIZE does not move such text to the glyph cache: Qt's FreeType engine
+// keeps its own 64-pixel limit and hands the paint engine empty glyphs, and the caption is not drawn.
 class CaptionLabel : public QLabel {
   public:
     using QLabel::QLabel;
