@@ -256,24 +256,21 @@ Painting ToolPainting(int id) {
     }
 }
 
-void PaintEmblem(QPainter& p) {
+// The emblem: a golden disc, three orbits around a nucleus (DrawEmblem).
+void PaintEmblemDisc(QPainter& p) {
     QRadialGradient g(QPointF(12, 11), 20);
     g.setColorAt(0, QColor(255, 230, 120));
     g.setColorAt(1, QColor(210, 120, 20));
     p.setPen(Outline(QColor(120, 50, 10), 1.2));
     p.setBrush(g);
     p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(160, 20, 20), 1.3));
-    for (int i = 0; i < 3; ++i) {
-        p.save();
-        p.translate(16, 16);
-        p.rotate(i * 60);
-        p.drawEllipse(QPointF(0, 0), 11.5, 4.5);
-        p.restore();
-    }
+}
+
+constexpr QRgb kOrbitColor = qRgb(160, 20, 20);
+
+void PaintEmblemNucleus(QPainter& p) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(160, 20, 20));
+    p.setBrush(QColor(kOrbitColor));
     p.drawEllipse(QPointF(16, 16), 2.6, 2.6);
 }
 
@@ -394,6 +391,21 @@ void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degree
             blend(line, dy, from, to, -1);
     }
 }
+
+// The orbits lie on the disc, which is opaque, and are blended as the background's are: QPainter
+// strokes them at about four times the cost of all the rest of the emblem, blending costs a
+// quarter of its stroking.
+QImage DrawEmblem(int size) {
+    QImage image = Draw(size, PaintEmblemDisc);
+    const double unit = size / 32.0;
+    for (int i = 0; i < 3; ++i)
+        BlendOrbit(image, {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0, 1.3 * unit, kOrbitColor, 1.0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(unit, unit);
+    PaintEmblemNucleus(p);
+    return image;
+}
 }  // namespace
 
 QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
@@ -444,7 +456,7 @@ QPixmap Emblem(int size) {
     if (!QPixmapCache::find(key, &pm)) {
         pm = size < largest ? QPixmap::fromImage(Emblem(largest).toImage().scaled(
                                   size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                            : QPixmap::fromImage(Draw(size, PaintEmblem));
+                            : QPixmap::fromImage(DrawEmblem(size));
         QPixmapCache::insert(key, pm);
     }
     return pm;
