@@ -10,9 +10,11 @@
 // the main thread's work before its first paint. Pictures, rich text, wrapped text, margins,
 // indents and frames are drawn by QLabel itself.
 //
-// Qt fills the outlines of text above 64 pixels at every paint (a 72-point caption is 96 pixels).
-// Raising QT_MAX_CACHED_GLYPH_SIZE does not move such text to the glyph cache: Qt's FreeType engine
-// keeps its own 64-pixel limit and hands the paint engine empty glyphs, and the caption is not drawn.
+// Text of 32 pixels and more is drawn unhinted. Qt fills the outlines of text above 64 pixels at
+// every paint (a 72-point caption is 96 pixels); the caption draws such a line from FreeType's
+// pictures of its glyphs instead. (Raising QT_MAX_CACHED_GLYPH_SIZE does not move such text to the
+// glyph cache: Qt's FreeType engine keeps its own 64-pixel limit and hands the paint engine empty
+// glyphs, and the caption is not drawn.)
 class CaptionLabel : public QLabel {
   public:
     using QLabel::QLabel;
@@ -27,4 +29,6 @@ class CaptionLabel : public QLabel {
     // True when the label shows one line of plain text and nothing else.
     bool ShowsPlainLine() const;
     Qt::LayoutDirection TextDirection() const;
+    // The installed face the text is measured and drawn in, unhinted at display sizes.
+    QFont DrawnFont() const;
 };

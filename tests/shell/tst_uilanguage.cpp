@@ -153,21 +153,55 @@ void TestUiLanguage::captionLooksLikeLabel_data() {
     QTest::addColumn<QFont>("font");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wrapped");
-    QTest::newRow("large bold Kai line") << Vb::Font("楷体_GB2312", 48, true) << "科技处成果" << false;
-    QTest::newRow("隶书 line with Latin") << Vb::Font("隶书", 36) << "Quelvar 科研成果" << false;
-    QTest::newRow("installed face") << QFont("Noto Sans CJK SC", 12) << "成果管理" << false;
+    // Display sizes are drawn unhinted; text above 64 pixels from FreeType's glyph pictures, each
+    // glyph at the nearest whole pixel where Qt's outlines fall between pixels.
+    QTest::addColumn<bool>("unhinted");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("large bold Kai line") << Vb::Font("楷体_GB2312", 48, true) << "科技处成果" << false << true << true;
+    QTest::newRow("隶书 line with Latin") << Vb::Font("隶书", 36) << "Quelvar 科研成果" << false << true << true;
+    QTest::newRow("installed face") << QFont("Noto Sans CJK SC", 12) << "成果管理" << false << false << true;
     QTest::newRow("wrapped, drawn by the label")
-        << Vb::Font("宋体", 12) << "科研成果 管理系统 一二三" << true;
+        << Vb::Font("宋体", 12) << "科研成果 管理系统 一二三" << true << false << true;
+    QTest::newRow("72-point line from glyph pictures")
+        << Vb::Font("隶书", 72) << "Quelvar 科研成果" << false << true << false;
 }
+
+namespace {
+// The box of the pixels that differ from the top left one.
+QRect InkBox(const QImage& image) {
+    const QRgb ground = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The mean difference of the two images' channels within `box`, from 0 to 255.
+double MeanDifference(const QImage& a, const QImage& b, const QRect& box) {
+    double sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * box.width() * box.height());
+}
+}  // namespace
 
 void TestUiLanguage::captionLooksLikeLabel() {
     QFETCH(QFont, font);
     QFETCH(QString, text);
     QFETCH(bool, wrapped);
+    QFETCH(bool, unhinted);
+    QFETCH(bool, exact);
     QLabel label;
     CaptionLabel caption;
+    QFont labelFont = font;
+    if (unhinted) labelFont.setHintingPreference(QFont::PreferNoHinting);
+    label.setFont(labelFont);
+    caption.setFont(font);
     for (QLabel* l : {&label, static_cast<QLabel*>(&caption)}) {
-        l->setFont(font);
         l->setText(text);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(wrapped);
@@ -181,7 +215,22 @@ void TestUiLanguage::captionLooksLikeLabel() {
     const QSize size = label.sizeHint() + QSize(40, 20);
     label.resize(size);
     caption.resize(size);
-    QCOMPARE(caption.grab().toImage(), label.grab().toImage());
+    const QImage drawn = caption.grab().toImage(), expected = label.grab().toImage();
+    if (exact) {
+        QCOMPARE(drawn, expected);
+        return;
+    }
+    const QRect ink = InkBox(expected);
+    QVERIFY(!ink.isEmpty());
+    const QRect drawnInk = InkBox(drawn);
+    for (int edge : {drawnInk.left() - ink.left(), drawnInk.top() - ink.top(), drawnInk.right() - ink.right(),
+                     drawnInk.bottom() - ink.bottom()})
+        QVERIFY2(std::abs(edge) <= 1, qPrintable(QStringLiteral("drawn within (%1,%2 %3x%4), a label draws within (%5,%6 %7x%8)")
+                                                     .arg(drawnInk.x()).arg(drawnInk.y()).arg(drawnInk.width())
+                                                     .arg(drawnInk.height()).arg(ink.x()).arg(ink.y())
+                                                     .arg(ink.width()).arg(ink.height())));
+    const double difference = MeanDifference(drawn, expected, ink);
+    QVERIFY2(difference < 5, qPrintable(QString::number(difference)));
 }
 
 QTEST_MAIN(TestUiLanguage)
