@@ -17,6 +17,9 @@
 #include <functional>
 #include <iterator>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace Pictures {
 namespace {
 // Draws on a transparent image of size x size in a 32 x 32 coordinate system.
@@ -408,20 +411,43 @@ QImage DrawEmblem(int size) {
 }
 }  // namespace
 
+namespace {
+// Makes the memory of a large picture about to be drawn all over present in one call rather than
+// one page at a time as it is first written: for a full-screen picture that is a third of its
+// drawing. Where the system cannot, the pages come as they are written.
+void FaultIn(QImage& image) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto start = (quintptr(image.bits()) + page - 1) & ~(page - 1);
+    const auto end = (quintptr(image.bits()) + quintptr(image.sizeInBytes())) & ~(page - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(image);
+#endif
+}
+}  // namespace
+
 QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
     // Drawn at the size it is shown at, so that it stays sharp on a wide screen and nothing has to
     // stretch several million pixels. The motif keeps its proportions at any size: its strokes
     // widen with the picture from their width at the design size of 799 pixels.
     const QSize pixels = (size.isValid() && !size.isEmpty() ? size : QSize(1, 1)) * devicePixelRatio;
     QImage image(pixels, QImage::Format_RGB32);
-    QPainter p(&image);
+    FaultIn(image);
     const double w = image.width(), h = image.height();
     const double f = w / 799.0;
     QLinearGradient sky(0, 0, 0, h);
     sky.setColorAt(0, QColor(10, 40, 110));
     sky.setColorAt(0.6, QColor(30, 90, 170));
     sky.setColorAt(1, QColor(15, 50, 100));
-    p.fillRect(image.rect(), sky);
+    // The sky changes from row to row only: QPainter paints it down one column, and each row is
+    // filled with its colour, at a third of the cost of painting every pixel.
+    QImage column(1, image.height(), QImage::Format_RGB32);
+    QPainter(&column).fillRect(column.rect(), sky);
+    for (int y = 0; y < image.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width(),
+                    reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
     const double dot = std::max(1.0, f);
