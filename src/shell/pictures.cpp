@@ -409,11 +409,9 @@ QImage DrawEmblem(int size) {
     PaintEmblemNucleus(p);
     return image;
 }
-}  // namespace
 
-namespace {
 // Makes the memory of a large picture about to be drawn all over present in one call rather than
-// one page at a time as it is first written: for a full-screen picture that is a third of its
+// one page at a time as it is first written: for a full-screen picture that saves a fifth of its
 // drawing. Where the system cannot, the pages come as they are written.
 void FaultIn(QImage& image) {
 #ifdef MADV_POPULATE_WRITE
