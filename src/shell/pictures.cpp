@@ -410,6 +410,16 @@ QImage DrawEmblem(int size) {
     return image;
 }
 
+// The emblem size a smaller one is smoothed down from: the smallest icon size at least twice as
+// large (16 from 32, 32 from 64, 48 from 128), the smaller the cheaper, else the largest; 0 for
+// the largest size and beyond, which are drawn.
+int SmoothedFrom(int size) {
+    constexpr int largest = kIconSizes[std::size(kIconSizes) - 1];
+    for (int s : kIconSizes)
+        if (s >= 2 * size || (s > size && s == largest)) return s;
+    return 0;
+}
+
 // Makes the memory of a large picture about to be drawn all over present in one call rather than
 // one page at a time as it is first written: for a full-screen picture that saves a fifth of its
 // drawing. Where the system cannot, the pages come as they are written.
@@ -472,15 +482,15 @@ QPixmap Emblem(int size) {
     // The same emblem is asked for several times at start (the application's icon, the main
     // window's own icon, the picture at its lower right): drawn once per size. The cache is Qt's,
     // so it goes with the application.
-    // The icon's smaller sizes are made from its largest: smoothing a drawn picture down costs a
-    // fraction of drawing it again and looks the same.
-    constexpr int largest = kIconSizes[std::size(kIconSizes) - 1];
+    // Sizes below the icon's largest are smoothed down from a larger one (SmoothedFrom): that costs
+    // a fraction of drawing them again and looks the same.
     const QString key = QStringLiteral("Pictures::Emblem/%1").arg(size);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        pm = size < largest ? QPixmap::fromImage(Emblem(largest).toImage().scaled(
-                                  size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                            : QPixmap::fromImage(DrawEmblem(size));
+        const int from = SmoothedFrom(size);
+        pm = from ? QPixmap::fromImage(Emblem(from).toImage().scaled(size, size, Qt::IgnoreAspectRatio,
+                                                                     Qt::SmoothTransformation))
+                  : QPixmap::fromImage(DrawEmblem(size));
         QPixmapCache::insert(key, pm);
     }
     return pm;
