@@ -55,24 +55,17 @@ void DrawLargeLine(QPainter& painter, const QRect& contents, int flags, const QS
     // As drawText: clipped to the contents where the line does not fit in them.
     if (!QRectF(contents).contains(QRectF(origin, QSizeF(line.naturalTextWidth(), height))))
         painter.setClipRect(contents, Qt::IntersectClip);
-    const QRgb ink = color.rgba();
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QImage coverage = face.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing)
-                                        .convertToFormat(QImage::Format_Alpha8);
+            const QImage coverage = face.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing);
             if (coverage.isNull()) continue;
             // The glyph in the pen's colour, its coverage as alpha.
             QImage glyph(coverage.size(), QImage::Format_ARGB32_Premultiplied);
-            const int width = coverage.width();
-            for (int y = 0; y < coverage.height(); ++y) {
-                const uchar* alpha = coverage.constScanLine(y);
-                auto* out = reinterpret_cast<QRgb*>(glyph.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    out[x] = qPremultiply(qRgba(qRed(ink), qGreen(ink), qBlue(ink), qAlpha(ink) * alpha[x] / 255));
-            }
+            glyph.fill(color);
+            glyph.setAlphaChannel(coverage);
             const QPointF at = origin + positions[i] + face.boundingRect(glyphs[i]).topLeft();
             painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), glyph);
         }
