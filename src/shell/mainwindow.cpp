@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appcontext.h"
+#include "backgroundlabel.h"
 #include "captionlabel.h"
 #include "checkprogress.h"
 #include "engine.h"
@@ -125,7 +126,6 @@ MainWindow::MainWindow(AppContext& ctx) : ctx_(ctx) {
     // here on texts are measured and drawn.
     BuildToolbar();
     UiLanguage::WaitForFonts();
-    StartDrawingBackground();
     BuildMenus();
     BuildStatusBar();
 
@@ -146,13 +146,9 @@ MainWindow::~MainWindow() {
 void MainWindow::BuildPicture() {
     // Places and sizes in pixels of the client area (the tool bar's strip included), from the
     // window's design in twips.
-    Image1 = MakeLabel(client_, "Image1");
-    Image1->setScaledContents(true);
+    // The background picture, drawn for whatever size the layout scaling gives it.
+    Image1 = MakeLabel<BackgroundLabel>(client_, "Image1");
     Image1->setGeometry(Vb::Px(0), Vb::Px(360), Vb::Px(11985), Vb::Px(8730));
-    // Drawn for the size the layout scaling gives Image1 (StartDrawingBackground); Image1 gets it when
-    // it is first shown at that size.
-    drawingBackgroundSize_ = Layout::Scaled(Image1->geometry()).size();
-    drawingBackgroundRatio_ = Image1->devicePixelRatioF();
 
     // The two large captions draw in the installed faces their fonts' names stand for.
     Label1 = MakeLabel<CaptionLabel>(client_, "Label1");
@@ -174,32 +170,6 @@ void MainWindow::BuildPicture() {
     Image2->setGeometry(Vb::Px(9600), Vb::Px(6060), Vb::Px(1770), Vb::Px(1800));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
-    Image1->installEventFilter(this);
-}
-
-void MainWindow::StartDrawingBackground() {
-    // On a second thread while the window is built. Not before the fonts are loaded: until then the
-    // window waits for the font loading thread, which it would only slow down.
-    drawingBackground_ = std::async(std::launch::async, [size = drawingBackgroundSize_, ratio = drawingBackgroundRatio_] {
-        return Pictures::BackgroundImage(size, ratio);
-    });
-}
-
-void MainWindow::ShowBackgroundAtSize(const QSize& size) {
-    // Image1 stretches its picture to its size (a label's scaled contents); the picture is drawn
-    // for that size, so that the stretching leaves it as drawn.
-    const qreal ratio = Image1->devicePixelRatioF();
-    const QPixmap shown = Image1->pixmap();
-    if (!shown.isNull() && shown.deviceIndependentSize().toSize() == size && shown.devicePixelRatio() == ratio)
-        return;
-    if (drawingBackground_.valid()) {
-        QImage drawn = drawingBackground_.get();
-        if (size == drawingBackgroundSize_ && ratio == drawingBackgroundRatio_) {
-            Image1->setPixmap(QPixmap::fromImage(std::move(drawn)));
-            return;
-        }
-    }
-    Image1->setPixmap(Pictures::Background(size, ratio));
 }
 
 void MainWindow::BuildToolbar() {
@@ -425,8 +395,6 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Image1 && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
-        ShowBackgroundAtSize(Image1->size());
     if (watched == Image2 && e->type() == QEvent::MouseButtonPress) {
         emblemPressed(static_cast<QMouseEvent*>(e)->buttons());
         return true;

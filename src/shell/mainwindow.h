@@ -3,12 +3,10 @@
 // is given; its commands open the other windows through the opener registry.
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <functional>
-#include <future>
 
 class AppContext;
 class QAction;
@@ -103,14 +101,8 @@ class MainWindow : public QMainWindow {
     void BuildPicture();
     void SetPanelWidths();
     void FitLabel1();
-    void StartDrawingBackground();
-    void ShowBackgroundAtSize(const QSize& size);
 
     QWidget* client_ = nullptr;
-    // Image1's picture being drawn ahead, and the size and pixel ratio it is drawn for.
-    std::future<QImage> drawingBackground_;
-    QSize drawingBackgroundSize_;
-    qreal drawingBackgroundRatio_ = 1.0;
     QList<QAction*> toolbarActions_;
     AppContext& ctx_;
     static QPointer<MainWindow> instance_;

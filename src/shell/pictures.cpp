@@ -338,14 +338,18 @@ QIcon ToolbarOverflowPicture(Qt::Orientation toolbar) {
 namespace {
 // Blends into an opaque image an antialiased band along an ellipse: centre, semi-axes a and b,
 // turned by `degrees` clockwise, `band` pixels wide, in `color` at `opacity`. QPainter draws such
-// a band as strands or as a wide pen at up to ten times the cost, and the background is drawn at
-// every start; here each row visits only the pixels the band may reach.
+// a band as strands or as a wide pen at up to ten times the cost, and the main window draws its
+// background whenever it paints it; here each row visits only the pixels the band may reach.
 //
 // With u, v a pixel's place in the ellipse's own axes and g = (u/a)^2 + (v/b)^2, the curve is
 // g = 1 and a pixel lies about (g - 1) / |grad g| pixels from it: exact enough within a few pixels
 // of a curve that bends far more gently than the band is wide.
-void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degrees, double band, QRgb color,
-                double opacity) {
+//
+// The ellipse is placed in a picture that lies at `origin` in the image, and only the pixels within
+// `clip` (image coordinates) are blended. Each pixel's blend depends on its place in the picture
+// alone, so a picture blended in parts is the same as blended whole.
+void BlendOrbit(QImage& image, QPoint origin, const QRect& clip, QPointF centre, double a, double b, double degrees,
+                double band, QRgb color, double opacity) {
     const double t = qDegreesToRadians(degrees), c = std::cos(t), s = std::sin(t);
     const double ia2 = 1 / (a * a), ib2 = 1 / (b * b);
     // Along a row at height dy from the centre, g(dx) = P dx^2 + Q dx + R.
@@ -354,11 +358,12 @@ void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degree
     const double half = band / 2;
     // How far g strays from 1 within the band (and a margin): |grad g| is at most about 2 / min(a, b).
     const double reach = (half + 1.5) * 2 / std::min(a, b);
-    const int width = image.width();
+    // The rows and columns to blend, in the picture's own coordinates.
+    const QRect area = clip.intersected(image.rect()).translated(-origin);
     // The pixels of row `line` from x = from to x = to (from the centre), none up to `last` again.
     auto blend = [&](QRgb* line, double dy, double from, double to, int last) {
-        const int x0 = std::max({last + 1, 0, int(std::floor(centre.x() + from - 0.5))});
-        const int x1 = std::min(width - 1, int(std::ceil(centre.x() + to)));
+        const int x0 = std::max({last + 1, area.left(), int(std::floor(centre.x() + from - 0.5))});
+        const int x1 = std::min(area.right(), int(std::ceil(centre.x() + to)));
         for (int x = x0; x <= x1; ++x) {
             const double dx = x + 0.5 - centre.x();
             const double u = dx * c + dy * s, v = dy * c - dx * s;
@@ -381,17 +386,18 @@ void BlendOrbit(QImage& image, QPointF centre, double a, double b, double degree
         *hi = (-Q + std::sqrt(disc)) / (2 * P);
         return true;
     };
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const double dy = y + 0.5 - centre.y();
         const double Q = crossTerm * dy, R = rowTerm * dy * dy;
         // The row meets the band where 1 - reach <= g <= 1 + reach: one span, or two around the hole.
         double from = 0, to = 0, holeFrom = 0, holeTo = 0;
         if (!roots(Q, R - 1 - reach, &from, &to)) continue;
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y + origin.y())) + origin.x();
+        const int none = area.left() - 1;
         if (roots(Q, R - 1 + reach, &holeFrom, &holeTo))
-            blend(line, dy, holeTo, to, blend(line, dy, from, holeFrom, -1));
+            blend(line, dy, holeTo, to, blend(line, dy, from, holeFrom, none));
         else
-            blend(line, dy, from, to, -1);
+            blend(line, dy, from, to, none);
     }
 }
 
@@ -402,7 +408,8 @@ QImage DrawEmblem(int size) {
     QImage image = Draw(size, PaintEmblemDisc);
     const double unit = size / 32.0;
     for (int i = 0; i < 3; ++i)
-        BlendOrbit(image, {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0, 1.3 * unit, kOrbitColor, 1.0);
+        BlendOrbit(image, {}, image.rect(), {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0, 1.3 * unit,
+                   kOrbitColor, 1.0);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(unit, unit);
@@ -435,14 +442,12 @@ void FaultIn(QImage& image) {
 }
 }  // namespace
 
-QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
-    // Drawn at the size it is shown at, so that it stays sharp on a wide screen and nothing has to
-    // stretch several million pixels. The motif keeps its proportions at any size: its strokes
-    // widen with the picture from their width at the design size of 799 pixels.
-    const QSize pixels = (size.isValid() && !size.isEmpty() ? size : QSize(1, 1)) * devicePixelRatio;
-    QImage image(pixels, QImage::Format_RGB32);
-    FaultIn(image);
-    const double w = image.width(), h = image.height();
+void DrawBackground(QImage& image, const QRect& area, const QRect& clip) {
+    const QRect part = clip & area & image.rect();
+    if (part.isEmpty()) return;
+    // The motif keeps its proportions at any size: its strokes widen with the picture from their
+    // width at the design size of 799 pixels.
+    const double w = area.width(), h = area.height();
     const double f = w / 799.0;
     QLinearGradient sky(0, 0, 0, h);
     sky.setColorAt(0, QColor(10, 40, 110));
@@ -450,26 +455,39 @@ QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
     sky.setColorAt(1, QColor(15, 50, 100));
     // The sky changes from row to row only: QPainter paints it down one column, and each row is
     // filled with its colour, at a third of the cost of painting every pixel.
-    QImage column(1, image.height(), QImage::Format_RGB32);
+    QImage column(1, area.height(), QImage::Format_RGB32);
     QPainter(&column).fillRect(column.rect(), sky);
-    for (int y = 0; y < image.height(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width(),
-                    reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
-    const double dot = std::max(1.0, f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 28));
-    for (int i = 0; i < 14; ++i) {
-        const double y = h * (i + 0.5) / 14;
-        for (int j = 0; j < 20; ++j) p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + part.left(), part.width(),
+                    reinterpret_cast<const QRgb*>(column.constScanLine(y - area.top()))[0]);
+    {
+        QPainter p(&image);
+        p.setClipRect(part);
+        p.translate(area.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
+        const double dot = std::max(1.0, f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 28));
+        for (int i = 0; i < 14; ++i) {
+            const double y = h * (i + 0.5) / 14;
+            for (int j = 0; j < 20; ++j) p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
+        }
     }
-    p.end();
     // Three orbits, each a soft band two pixels wide at the design size.
     const double band = std::max(1.0, 2 * f);
     for (int i = 0; i < 3; ++i)
-        BlendOrbit(image, {w * 0.5, h * 0.47}, w * 0.42, h * 0.16, i * 60.0, band, qRgb(160, 210, 255), 0.18);
+        BlendOrbit(image, area.topLeft(), part, {w * 0.5, h * 0.47}, w * 0.42, h * 0.16, i * 60.0, band,
+                   qRgb(160, 210, 255), 0.18);
+}
+
+QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
+    // Drawn at the size it is shown at, so that it stays sharp on a wide screen and nothing has to
+    // stretch several million pixels.
+    const QSize pixels = (size.isValid() && !size.isEmpty() ? size : QSize(1, 1)) * devicePixelRatio;
+    QImage image(pixels, QImage::Format_RGB32);
+    FaultIn(image);
+    DrawBackground(image, image.rect(), image.rect());
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 
 namespace Pictures {
@@ -19,6 +20,10 @@ QIcon ToolbarOverflowPicture(Qt::Orientation toolbar);
 // given pixel ratio. The image may be drawn on any thread.
 QPixmap Background(const QSize& size, qreal devicePixelRatio = 1.0);
 QImage BackgroundImage(const QSize& size, qreal devicePixelRatio = 1.0);
+// Draws the pixels within `clip` of the background picture for a place of area's size into `image`
+// (32 bits a pixel, opaque), the picture's top left corner at area's: the same pixels
+// BackgroundImage(area.size()) has there.
+void DrawBackground(QImage& image, const QRect& area, const QRect& clip);
 // The emblem shown at the lower right of the main window and in the about box.
 QPixmap Emblem(int size);
 // The application's icon (the emblem at the usual icon sizes).

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -50,8 +51,8 @@ class TestMainWindow : public QObject {
 
     void scaling_data();
     void scaling();
-    void backgroundStretched_data();
-    void backgroundStretched();
+    void backgroundFitsItsPlace_data();
+    void backgroundFitsItsPlace();
     void layoutTagsAndLines();
 
   private:
@@ -481,16 +482,18 @@ void TestMainWindow::scaling() {
     QCOMPARE(w->Image2->property("Tag").toString(), QStringLiteral("640 404 118 120 "));
 }
 
-void TestMainWindow::backgroundStretched_data() {
+void TestMainWindow::backgroundFitsItsPlace_data() {
     QTest::addColumn<int>("screen");
     QTest::newRow("800, design size") << 800;
     QTest::newRow("1280") << 1280;
     QTest::newRow("1920") << 1920;
 }
 
-void TestMainWindow::backgroundStretched() {
-    // Image1 stretches its picture to its size, and the picture is drawn for that size: at the size
-    // the layout gives it and at any other.
+void TestMainWindow::backgroundFitsItsPlace() {
+    // Image1 shows the background picture drawn for its size, at the size the layout gives it and at
+    // any other: in the window itself, where it is drawn straight into the window's image, and in a
+    // picture taken of it, where it is drawn as a picture of its own. A part of it uncovered again
+    // is drawn as it was.
     QFETCH(int, screen);
     FakePlatform fake;
     fake.screenWidth = screen;
@@ -498,18 +501,45 @@ void TestMainWindow::backgroundStretched() {
     MainWindow* w = MainWindow::Instance(td.ctx());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    auto same = [&] {
-        return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) ==
-               Pictures::Background(w->Image1->size()).toImage().convertToFormat(QImage::Format_RGB32);
+    // What lies on the picture is out of the way.
+    for (QWidget* over : {static_cast<QWidget*>(w->Label1), static_cast<QWidget*>(w->Label2),
+                          static_cast<QWidget*>(w->Image2), static_cast<QWidget*>(w->Toolbar1)})
+        over->hide();
+    auto expected = [&] { return Pictures::BackgroundImage(w->Image1->size()).convertToFormat(QImage::Format_RGB32); };
+    auto grabbed = [&] { return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected(); };
+    // The part of Image1 the window shows (within the client area, above the status bar) is the
+    // same part of the picture drawn for its size.
+    auto inWindow = [&] {
+        const QImage window = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = w->Image1->mapTo(w, QPoint(0, 0));
+        const QWidget* client = w->Image1->parentWidget();
+        const QRect visible =
+            QRect(at, w->Image1->size()) & QRect(client->mapTo(w, QPoint(0, 0)), client->size()) & window.rect();
+        return !visible.isEmpty() && window.copy(visible) == expected().copy(visible.translated(-at));
     };
     QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
-    QVERIFY(same());
+    QTRY_VERIFY(inWindow());
+    QVERIFY(grabbed());
+
+    // Only the part uncovered is painted again.
+    QWidget cover(w->Image1->parentWidget());
+    cover.setAutoFillBackground(true);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    cover.setPalette(red);
+    cover.setGeometry(QRect(w->Image1->pos() + QPoint(37, 23), QSize(101, 57)));
+    cover.show();
+    QTRY_VERIFY(!inWindow());
+    cover.hide();
+    QTRY_VERIFY(inWindow());
+
     w->Image1->resize(640, 480);
-    QVERIFY(same());
+    QTRY_VERIFY(inWindow());
+    QVERIFY(grabbed());
     w->resize(w->width() + 10, w->height());  // the layout scaling restores its size
-    QCoreApplication::processEvents();
-    QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
-    QVERIFY(same());
+    QTRY_COMPARE(w->Image1->width(), qRound(799 * screen / 800.0));
+    QTRY_VERIFY(inWindow());
+    QVERIFY(grabbed());
 }
 
 void TestMainWindow::layoutTagsAndLines() {

@@ -42,6 +42,7 @@ class TestStartup : public QObject {
     void fontsLoadedBesideStartUp_data();
     void fontsLoadedBesideStartUp();
     void emblemDrawnOncePerSize();
+    void backgroundDrawnInParts();
     void picturesDrawnAheadAreTheSame();
 };
 
@@ -130,6 +131,24 @@ void TestStartup::emblemDrawnOncePerSize() {
     // A size not asked for before is drawn for itself.
     QCOMPARE(Pictures::Emblem(144).size(), QSize(144, 144));
     QVERIFY(Pictures::Emblem(144).cacheKey() != Pictures::Emblem(128).cacheKey());
+}
+
+void TestStartup::backgroundDrawnInParts() {
+    // The background drawn tile by tile into a larger image, away from its corner, is the picture
+    // drawn whole, and nothing around it is touched; tiles reach past the picture and the image.
+    const QSize size(640, 360);
+    const QRect area(QPoint(41, 29), size);
+    QImage target(700, 420, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::green);
+    for (int y = -10; y < target.height(); y += 53)
+        for (int x = -10; x < target.width(); x += 97) Pictures::DrawBackground(target, area, QRect(x, y, 97, 53));
+    QCOMPARE(target.copy(area).convertToFormat(QImage::Format_RGB32),
+             Pictures::BackgroundImage(size).convertToFormat(QImage::Format_RGB32));
+    QImage around = target;
+    QPainter(&around).fillRect(area, Qt::green);
+    QImage green(target.size(), target.format());
+    green.fill(Qt::green);
+    QCOMPARE(around, green);
 }
 
 void TestStartup::picturesDrawnAheadAreTheSame() {
