@@ -15,6 +15,7 @@
 #include "register_commands.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -40,11 +41,17 @@ int RunCommand(int argc, char** argv) {
     return CommandLine::Run(ctx, QCoreApplication::arguments(), io);
 }
 
-bool NamesCommand(int argc, char** argv) {
+QStringList Arguments(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    return !CommandLine::CommandName(args).isEmpty();
+    return args;
 }
+
+bool NamesCommand(int argc, char** argv) { return !CommandLine::CommandName(Arguments(argc, argv)).isEmpty(); }
+
+// The program's folder before the application object exists, as QCoreApplication::applicationDirPath
+// finds it on Linux; empty where the system does not tell.
+QString ProgramDir() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,11 +59,14 @@ int main(int argc, char** argv) {
 
     // Meanwhile the window and the register are prepared (MainWindow waits before its first text).
     UiLanguage::StartLoadingFonts();
+    // And the register is opened and checked, on a thread of its own too (MainWindow takes it). The
+    // name is set first: the user's data location is named after it.
+    QApplication::setApplicationName(QStringLiteral("Quelvar"));
+    Startup::OpenRegisterAhead(Arguments(argc, argv), ProgramDir());
 
     QApplication app(argc, argv);
     UiLanguage::ApplicationCreated();
     QApplication::setStyle(new ProgramStyle);
-    QApplication::setApplicationName(QStringLiteral("Quelvar"));
     QApplication::setWindowIcon(Pictures::AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quelvar"));
     // Chinese Qt dialogs and menus and a Simplified Chinese UI font, whatever the user's locale.

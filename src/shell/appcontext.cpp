@@ -37,14 +37,18 @@ void AppContext::setUserInfo(const QString& unit, const QString& user) {
 QString AppContext::appTitle() const { return appTitle_; }
 
 void AppContext::readUserInfo() {
+    const auto [unit, user] = ReadUserInfo(db_, databasePath());
+    setUserInfo(unit, user);
+}
+
+std::pair<QString, QString> AppContext::ReadUserInfo(std::shared_ptr<Database>& db, const QString& path) {
     QString unit = DefaultUnitName;
     QString user = DefaultUserName;
     try {
         // The connection the register's check has just opened serves; another is opened only where
         // there is none for this register.
-        const QString path = databasePath();
-        if (!db_ || db_->path() != path) db_ = Database::OpenDatabase(path);
-        const std::unique_ptr<Recordset> rs = db_->OpenRecordset(Catalog::UserTable);
+        if (!db || db->path() != path) db = Database::OpenDatabase(path);
+        const std::unique_ptr<Recordset> rs = db->OpenRecordset(Catalog::UserTable);
         if (rs->RecordCount() > 0) {
             rs->MoveFirst();
             const QVariant unitValue = rs->Fields(Catalog::UnitNameColumn).Value();
@@ -57,7 +61,7 @@ void AppContext::readUserInfo() {
     } catch (const EngineError&) {
         // A missing or unreadable database leaves the defaults.
     }
-    setUserInfo(unit, user);
+    return {unit, user};
 }
 
 QString AppContext::queryWhere() const { return queryWhere_; }

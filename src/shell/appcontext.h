@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine.h"
 
@@ -53,6 +54,9 @@ class AppContext {
     QString appTitle() const;  // unit name + product name
     // Reads the first 用户信息 row (defaults when missing or unreadable) and makes the title.
     void readUserInfo();
+    // The unit and user names of the first 用户信息 row of the register at path (the defaults when
+    // missing or unreadable), read through db, which is opened anew when it is not that register's.
+    static std::pair<QString, QString> ReadUserInfo(std::shared_ptr<Database>& db, const QString& path);
 
     // The WHERE clause of the query window's last query ("" when none is in force).
     QString queryWhere() const;

@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -32,16 +31,6 @@ QPointer<MainWindow> MainWindow::instance_;
 std::function<void(int)> MainWindow::ExitProgram = [](int code) { QCoreApplication::exit(code); };
 
 namespace {
-// A start-up step whose failure the start-up sequence skips: it goes on with the next step and
-// reports nothing (the defaults stay in place).
-template <typename F>
-void SkipIfFailing(F&& step) {
-    try {
-        step();
-    } catch (const EngineError&) {
-    }
-}
-
 // The time of day as text in the user's time format (the long form, without the time zone).
 QString TimeText(const QTime& t) {
     QString fmt = QLocale().timeFormat(QLocale::LongFormat);
@@ -284,16 +273,14 @@ QAction* MainWindow::ToolbarButton(int position) const {
 void MainWindow::OpenRegister() {
     // Each step that fails is skipped; the start-up reports nothing.
     if (ctx_.dataDir().isEmpty()) ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
-    if (!QDir(ctx_.dataDir()).exists()) QDir().mkpath(ctx_.dataDir());
-    bool locked = false;
     // An older register gains its search index here: on a large one a window shows how far it is.
     CheckProgress progress(this);
-    SkipIfFailing([&] { locked = AppContext::isLockedError(ctx_.checkDatabase(progress.callback())); });
+    // The program began opening it at start, on a thread of its own; otherwise it is opened here.
+    std::optional<Startup::OpenedRegister> opened = Startup::TakeRegisterOpenedAhead(ctx_.dataDir(), progress.callback());
+    if (!opened) opened = Startup::OpenRegister(ctx_.dataDir(), progress.callback());
+    ctx_.setDb(opened->db);
     // The system's date settings are left alone: the program formats and reads its own dates.
-    ctx_.setUserInfo(AppContext::DefaultUnitName, AppContext::DefaultUserName);
-    // A file another program holds locked keeps the defaults at once rather than after a second
-    // busy wait.
-    if (!locked) SkipIfFailing([this] { ctx_.readUserInfo(); });
+    ctx_.setUserInfo(opened->unitName, opened->userName);
 }
 
 void MainWindow::runStartup() {

@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include "appcontext.h"
 #include "schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -9,6 +11,11 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <tuple>
 
 namespace Startup {
 namespace {
@@ -46,6 +53,16 @@ class FirstPaintWatch : public QObject {
     }
     std::function<void()> task_;
 };
+
+// The register being opened ahead, and how far a long check of it has come.
+struct RegisterAhead {
+    std::future<OpenedRegister> opened;
+    std::atomic<qint64> done{0}, total{0};
+};
+RegisterAhead& Ahead() {
+    static RegisterAhead ahead;
+    return ahead;
+}
 
 // Creates dir when missing; true when it then exists as a folder we can write to.
 bool Usable(const QString& dir) {
@@ -101,5 +118,50 @@ QString ResolveDataDir(const QStringList& args, const QString& appDir) {
     }
     if (Usable(beside)) return beside;
     return UserDataDir();
+}
+OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress) {
+    OpenedRegister opened{dataDir, nullptr, AppContext::DefaultUnitName, AppContext::DefaultUserName};
+    if (!QDir(dataDir).exists()) QDir().mkpath(dataDir);
+    std::optional<EngineError> error;
+    try {
+        opened.db = Schema::CheckDatabase(dataDir, &error, progress);
+    } catch (const EngineError& e) {
+        error = e;
+    }
+    // A file another program holds locked keeps the defaults at once rather than after a second
+    // busy wait.
+    if (!AppContext::isLockedError(error)) {
+        std::tie(opened.unitName, opened.userName) = AppContext::ReadUserInfo(opened.db, Schema::DatabasePath(dataDir));
+    }
+    return opened;
+}
+
+void OpenRegisterAhead(const QStringList& args, const QString& appDir) {
+    RegisterAhead& ahead = Ahead();
+    if (ahead.opened.valid() || appDir.isEmpty()) return;
+    ahead.opened = std::async(std::launch::async, [args, appDir, &ahead] {
+        return OpenRegister(ResolveDataDir(args, appDir), [&ahead](qint64 done, qint64 total) {
+            ahead.done = done;
+            ahead.total = total;
+        });
+    });
+}
+
+std::optional<OpenedRegister> TakeRegisterOpenedAhead(const QString& dataDir, const Progress& progress) {
+    RegisterAhead& ahead = Ahead();
+    if (!ahead.opened.valid()) return std::nullopt;
+    // A check that builds an index says how far it has come: from the first report on, its window
+    // follows it and is kept painting.
+    bool reported = false;
+    while (ahead.opened.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (!progress || ahead.total <= 0) continue;
+        progress(ahead.done, ahead.total);
+        reported = true;
+        QCoreApplication::processEvents();
+    }
+    if (reported) progress(ahead.total, ahead.total);
+    OpenedRegister opened = ahead.opened.get();
+    if (opened.dataDir != dataDir) return std::nullopt;
+    return opened;
 }
 }  // namespace Startup

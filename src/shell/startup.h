@@ -5,7 +5,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class Database;
 class QWidget;
 
 namespace Startup {
@@ -28,6 +31,32 @@ QString UserDataDir();
 
 // True when files can be created in dir (which must exist).
 bool IsWritableDir(const QString& dir);
+
+// The register of a data folder as the start-up opens it: checked, and made where there is none
+// (Schema::CheckDatabase), with the unit's and user's names read from it (the defaults where they
+// cannot be read, and at once while another program holds the file locked). db is null when the
+// register could not be opened.
+struct OpenedRegister {
+    QString dataDir;
+    std::shared_ptr<Database> db;
+    QString unitName, userName;
+};
+// Told how far an index build of the check has come: done of about total.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Opens the register in dataDir (the folder is made when missing). Every step that fails is
+// skipped; nothing is reported.
+OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress = {});
+
+// The same on a thread of its own, begun before the application object exists, so that it runs
+// beside the loading of Qt and the fonts rather than in the main window's building: the data
+// folder is the one ResolveDataDir gives for the command line args and the program folder appDir.
+// Begun once; not without a program folder.
+void OpenRegisterAhead(const QStringList& args, const QString& appDir);
+// Waits for the register opened ahead and hands it over when it is dataDir's; progress is told
+// meanwhile, on this thread, how far a long check has come. Nothing when none was begun, it was
+// handed over already or it is another folder's.
+std::optional<OpenedRegister> TakeRegisterOpenedAhead(const QString& dataDir, const Progress& progress = {});
 
 // Runs task once from the event loop, as soon as window has painted for the first time (its
 // picture is then on the screen), or after latestMs when it has not painted by then (a window
