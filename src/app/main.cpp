@@ -47,7 +47,9 @@ QStringList Arguments(int argc, char** argv) {
     return args;
 }
 
-bool NamesCommand(int argc, char** argv) { return !CommandLine::CommandName(Arguments(argc, argv)).isEmpty(); }
+bool NamesCommand(int argc, char** argv) {
+    return !CommandLine::CommandName(Arguments(argc, argv)).isEmpty();
+}
 
 // The program's folder before the application object exists, as QCoreApplication::applicationDirPath
 // finds it on Linux; empty where the system does not tell.

@@ -22,8 +22,10 @@ QImage* DirectTarget(QPainter& painter, QPoint* offset) {
     switch (image->format()) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied: break;
-        default: return nullptr;
+        case QImage::Format_ARGB32_Premultiplied:
+            break;
+        default:
+            return nullptr;
     }
     if (image->devicePixelRatio() != 1.0) return nullptr;
     const QTransform t = painter.deviceTransform();

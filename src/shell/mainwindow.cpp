@@ -272,11 +272,13 @@ QAction* MainWindow::ToolbarButton(int position) const {
 
 void MainWindow::OpenRegister() {
     // Each step that fails is skipped; the start-up reports nothing.
-    if (ctx_.dataDir().isEmpty()) ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
+    if (ctx_.dataDir().isEmpty())
+        ctx_.setDataDir(Startup::DefaultDataDir(QCoreApplication::applicationDirPath()));
     // An older register gains its search index here: on a large one a window shows how far it is.
     CheckProgress progress(this);
     // The program began opening it at start, on a thread of its own; otherwise it is opened here.
-    std::optional<Startup::OpenedRegister> opened = Startup::TakeRegisterOpenedAhead(ctx_.dataDir(), progress.callback());
+    std::optional<Startup::OpenedRegister> opened =
+        Startup::TakeRegisterOpenedAhead(ctx_.dataDir(), progress.callback());
     if (!opened) opened = Startup::OpenRegister(ctx_.dataDir(), progress.callback());
     ctx_.setDb(opened->db);
     // The system's date settings are left alone: the program formats and reads its own dates.

@@ -348,8 +348,8 @@ namespace {
 // The ellipse is placed in a picture that lies at `origin` in the image, and only the pixels within
 // `clip` (image coordinates) are blended. Each pixel's blend depends on its place in the picture
 // alone, so a picture blended in parts is the same as blended whole.
-void BlendOrbit(QImage& image, QPoint origin, const QRect& clip, QPointF centre, double a, double b, double degrees,
-                double band, QRgb color, double opacity) {
+void BlendOrbit(QImage& image, QPoint origin, const QRect& clip, QPointF centre, double a, double b,
+                double degrees, double band, QRgb color, double opacity) {
     const double t = qDegreesToRadians(degrees), c = std::cos(t), s = std::sin(t);
     const double ia2 = 1 / (a * a), ib2 = 1 / (b * b);
     // Along a row at height dy from the centre, g(dx) = P dx^2 + Q dx + R.
@@ -408,8 +408,8 @@ QImage DrawEmblem(int size) {
     QImage image = Draw(size, PaintEmblemDisc);
     const double unit = size / 32.0;
     for (int i = 0; i < 3; ++i)
-        BlendOrbit(image, {}, image.rect(), {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0, 1.3 * unit,
-                   kOrbitColor, 1.0);
+        BlendOrbit(image, {}, image.rect(), {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0,
+                   1.3 * unit, kOrbitColor, 1.0);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(unit, unit);
@@ -471,7 +471,8 @@ void DrawBackground(QImage& image, const QRect& area, const QRect& clip) {
         p.setBrush(QColor(255, 255, 255, 28));
         for (int i = 0; i < 14; ++i) {
             const double y = h * (i + 0.5) / 14;
-            for (int j = 0; j < 20; ++j) p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
+            for (int j = 0; j < 20; ++j)
+                p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
         }
     }
     // Three orbits, each a soft band two pixels wide at the design size.

@@ -119,6 +119,7 @@ QString ResolveDataDir(const QStringList& args, const QString& appDir) {
     if (Usable(beside)) return beside;
     return UserDataDir();
 }
+
 OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress) {
     OpenedRegister opened{dataDir, nullptr, AppContext::DefaultUnitName, AppContext::DefaultUserName};
     if (!QDir(dataDir).exists()) QDir().mkpath(dataDir);
@@ -131,7 +132,8 @@ OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress) {
     // A file another program holds locked keeps the defaults at once rather than after a second
     // busy wait.
     if (!AppContext::isLockedError(error)) {
-        std::tie(opened.unitName, opened.userName) = AppContext::ReadUserInfo(opened.db, Schema::DatabasePath(dataDir));
+        std::tie(opened.unitName, opened.userName) =
+            AppContext::ReadUserInfo(opened.db, Schema::DatabasePath(dataDir));
     }
     return opened;
 }
@@ -139,6 +141,8 @@ OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress) {
 void OpenRegisterAhead(const QStringList& args, const QString& appDir) {
     RegisterAhead& ahead = Ahead();
     if (ahead.opened.valid() || appDir.isEmpty()) return;
+    ahead.done = 0;
+    ahead.total = 0;
     ahead.opened = std::async(std::launch::async, [args, appDir, &ahead] {
         return OpenRegister(ResolveDataDir(args, appDir), [&ahead](qint64 done, qint64 total) {
             ahead.done = done;

@@ -24,11 +24,12 @@ bool Exec(TestDataDir& data, const QByteArray& sql) {
 
 // An older register: 20,000 records and no search index, which the check builds.
 bool MakeOlderRegister(TestDataDir& data) {
-    return Exec(data, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
-                      "INSERT INTO 科研成果(成果名称, 鉴定时间, 成果简介) SELECT '成果' || x, "
-                      "date('2000-01-01', '+' || (x % 900) || ' days'), printf('%.300c', '简') FROM n; DROP INDEX "
-                      "\"" +
-                          Schema::SearchIndex.toUtf8() + '"');
+    return Exec(data,
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+                "INSERT INTO 科研成果(成果名称, 鉴定时间, 成果简介) SELECT '成果' || x, "
+                "date('2000-01-01', '+' || (x % 900) || ' days'), printf('%.300c', '简') FROM n; DROP INDEX "
+                "\"" +
+                    Schema::SearchIndex.toUtf8() + '"');
 }
 
 QStringList CommandLineFor(const TestDataDir& data) {
@@ -71,7 +72,8 @@ class TestCheckProgress : public QObject {
             done << d;
             total = t;
         };
-        const std::optional<Startup::OpenedRegister> opened = Startup::TakeRegisterOpenedAhead(data.path(), watch);
+        const std::optional<Startup::OpenedRegister> opened =
+            Startup::TakeRegisterOpenedAhead(data.path(), watch);
         QVERIFY(opened && opened->db);
         QVERIFY(!done.isEmpty());
         QCOMPARE(done.last(), total);

@@ -505,16 +505,21 @@ void TestMainWindow::backgroundFitsItsPlace() {
     for (QWidget* over : {static_cast<QWidget*>(w->Label1), static_cast<QWidget*>(w->Label2),
                           static_cast<QWidget*>(w->Image2), static_cast<QWidget*>(w->Toolbar1)})
         over->hide();
-    auto expected = [&] { return Pictures::BackgroundImage(w->Image1->size()).convertToFormat(QImage::Format_RGB32); };
-    auto grabbed = [&] { return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected(); };
+    auto expected = [&] {
+        return Pictures::BackgroundImage(w->Image1->size()).convertToFormat(QImage::Format_RGB32);
+    };
+    auto grabbed = [&] {
+        return w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected();
+    };
     // The part of Image1 the window shows (within the client area, above the status bar) is the
     // same part of the picture drawn for its size.
     auto inWindow = [&] {
-        const QImage window = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage window =
+            w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint at = w->Image1->mapTo(w, QPoint(0, 0));
         const QWidget* client = w->Image1->parentWidget();
-        const QRect visible =
-            QRect(at, w->Image1->size()) & QRect(client->mapTo(w, QPoint(0, 0)), client->size()) & window.rect();
+        const QRect visible = QRect(at, w->Image1->size()) &
+                              QRect(client->mapTo(w, QPoint(0, 0)), client->size()) & window.rect();
         return !visible.isEmpty() && window.copy(visible) == expected().copy(visible.translated(-at));
     };
     QCOMPARE(w->Image1->width(), qRound(799 * screen / 800.0));

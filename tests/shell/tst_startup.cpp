@@ -141,7 +141,8 @@ void TestStartup::backgroundDrawnInParts() {
     QImage target(700, 420, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::green);
     for (int y = -10; y < target.height(); y += 53)
-        for (int x = -10; x < target.width(); x += 97) Pictures::DrawBackground(target, area, QRect(x, y, 97, 53));
+        for (int x = -10; x < target.width(); x += 97)
+            Pictures::DrawBackground(target, area, QRect(x, y, 97, 53));
     QCOMPARE(target.copy(area).convertToFormat(QImage::Format_RGB32),
              Pictures::BackgroundImage(size).convertToFormat(QImage::Format_RGB32));
     QImage around = target;
