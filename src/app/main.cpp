@@ -62,9 +62,14 @@ int main(int argc, char** argv) {
     // Meanwhile the window and the register are prepared (MainWindow waits before its first text).
     UiLanguage::StartLoadingFonts();
     // And the register is opened and checked, on a thread of its own too (MainWindow takes it). The
-    // name is set first: the user's data location is named after it.
+    // data folder is decided once, here; the name is set first, as the user's data location is named
+    // after it. Where the system does not tell the program's folder, it is decided as the
+    // application object finds it.
     QApplication::setApplicationName(QStringLiteral("Quelvar"));
-    Startup::OpenRegisterAhead(Arguments(argc, argv), ProgramDir());
+    const QString programDir = ProgramDir();
+    const QString dataDir =
+        programDir.isEmpty() ? QString() : Startup::ResolveDataDir(Arguments(argc, argv), programDir);
+    Startup::OpenRegisterAhead(dataDir);
 
     QApplication app(argc, argv);
     UiLanguage::ApplicationCreated();
@@ -77,8 +82,9 @@ int main(int argc, char** argv) {
     // The data folder: --data-dir DIR; for an installed program the user's data folder; else DATA
     // beside the program, or the user's data folder where that cannot be written.
     AppContext ctx;
-    ctx.setDataDir(
-        Startup::ResolveDataDir(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));
+    ctx.setDataDir(dataDir.isEmpty() ? Startup::ResolveDataDir(QCoreApplication::arguments(),
+                                                               QCoreApplication::applicationDirPath())
+                                     : dataDir);
 
     RegisterProgramOpeners(ctx);
     Reports::RegisterOpeners(ctx);

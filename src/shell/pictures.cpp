@@ -17,9 +17,6 @@
 #include <functional>
 #include <iterator>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace Pictures {
 namespace {
 // Draws on a transparent image of size x size in a 32 x 32 coordinate system.
@@ -427,19 +424,6 @@ int SmoothedFrom(int size) {
     return 0;
 }
 
-// Makes the memory of a large picture about to be drawn all over present in one call rather than
-// one page at a time as it is first written: for a full-screen picture that saves a fifth of its
-// drawing. Where the system cannot, the pages come as they are written.
-void FaultIn(QImage& image) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = quintptr(sysconf(_SC_PAGESIZE));
-    const auto start = (quintptr(image.bits()) + page - 1) & ~(page - 1);
-    const auto end = (quintptr(image.bits()) + quintptr(image.sizeInBytes())) & ~(page - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(image);
-#endif
-}
 }  // namespace
 
 void DrawBackground(QImage& image, const QRect& area, const QRect& clip) {
@@ -487,7 +471,6 @@ QImage BackgroundImage(const QSize& size, qreal devicePixelRatio) {
     // stretch several million pixels.
     const QSize pixels = (size.isValid() && !size.isEmpty() ? size : QSize(1, 1)) * devicePixelRatio;
     QImage image(pixels, QImage::Format_RGB32);
-    FaultIn(image);
     DrawBackground(image, image.rect(), image.rect());
     image.setDevicePixelRatio(devicePixelRatio);
     return image;

@@ -138,13 +138,13 @@ OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress) {
     return opened;
 }
 
-void OpenRegisterAhead(const QStringList& args, const QString& appDir) {
+void OpenRegisterAhead(const QString& dataDir) {
     RegisterAhead& ahead = Ahead();
-    if (ahead.opened.valid() || appDir.isEmpty()) return;
+    if (ahead.opened.valid() || dataDir.isEmpty()) return;
     ahead.done = 0;
     ahead.total = 0;
-    ahead.opened = std::async(std::launch::async, [args, appDir, &ahead] {
-        return OpenRegister(ResolveDataDir(args, appDir), [&ahead](qint64 done, qint64 total) {
+    ahead.opened = std::async(std::launch::async, [dataDir, &ahead] {
+        return OpenRegister(dataDir, [&ahead](qint64 done, qint64 total) {
             ahead.done = done;
             ahead.total = total;
         });

@@ -49,10 +49,9 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 OpenedRegister OpenRegister(const QString& dataDir, const Progress& progress = {});
 
 // The same on a thread of its own, begun before the application object exists, so that it runs
-// beside the loading of Qt and the fonts rather than in the main window's building: the data
-// folder is the one ResolveDataDir gives for the command line args and the program folder appDir.
-// Begun once; not without a program folder.
-void OpenRegisterAhead(const QStringList& args, const QString& appDir);
+// beside the loading of Qt and the fonts rather than in the main window's building. Begun once;
+// not for an empty folder name.
+void OpenRegisterAhead(const QString& dataDir);
 // Waits for the register opened ahead and hands it over when it is dataDir's; progress is told
 // meanwhile, on this thread, how far a long check has come. Nothing when none was begun, it was
 // handed over already or it is another folder's.

@@ -31,10 +31,6 @@ bool MakeOlderRegister(TestDataDir& data) {
                 "\"" +
                     Schema::SearchIndex.toUtf8() + '"');
 }
-
-QStringList CommandLineFor(const TestDataDir& data) {
-    return {QStringLiteral("quelvar"), QStringLiteral("--data-dir"), data.path()};
-}
 }  // namespace
 
 class TestCheckProgress : public QObject {
@@ -45,10 +41,9 @@ class TestCheckProgress : public QObject {
         // register with the unit's and user's names: once, and only to the folder it opened.
         TestDataDir data;
         QVERIFY(Exec(data, "UPDATE 用户信息 SET 单位名称 = '测试研究院', 用户姓名 = '张三'"));
-        const QString programDir = QCoreApplication::applicationDirPath();
-        Startup::OpenRegisterAhead(CommandLineFor(data), programDir);
+        Startup::OpenRegisterAhead(data.path());
         QVERIFY(!Startup::TakeRegisterOpenedAhead(data.path() + QStringLiteral("/其他")));
-        Startup::OpenRegisterAhead(CommandLineFor(data), programDir);
+        Startup::OpenRegisterAhead(data.path());
         const std::optional<Startup::OpenedRegister> opened = Startup::TakeRegisterOpenedAhead(data.path());
         QVERIFY(opened && opened->db);
         QCOMPARE(opened->db->path(), data.dbPath());
@@ -62,7 +57,7 @@ class TestCheckProgress : public QObject {
         // its end, and its window closes.
         TestDataDir data;
         QVERIFY(MakeOlderRegister(data));
-        Startup::OpenRegisterAhead(CommandLineFor(data), QCoreApplication::applicationDirPath());
+        Startup::OpenRegisterAhead(data.path());
         CheckProgress progress;
         const auto report = progress.callback();
         QList<qint64> done;
