@@ -257,13 +257,40 @@ Painting ToolPainting(int id) {
 }
 
 // The emblem: a golden disc, three orbits around a nucleus (DrawEmblem).
-void PaintEmblemDisc(QPainter& p) {
-    QRadialGradient g(QPointF(12, 11), 20);
-    g.setColorAt(0, QColor(255, 230, 120));
-    g.setColorAt(1, QColor(210, 120, 20));
-    p.setPen(Outline(QColor(120, 50, 10), 1.2));
-    p.setBrush(g);
-    p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+//
+// The disc is a circle of radius 14.5 around (16, 16) filled with a radial gradient from (12, 11)
+// and outlined 1.2 wide, in units of a 32nd of the picture. It is computed pixel by pixel: QPainter
+// hands the fill of so many antialiased spans to a pool of threads, two more threads for every
+// program that shows the emblem, started and ended for a fill of a few microseconds.
+void DrawEmblemDisc(QImage& image) {
+    const double unit = image.width() / 32.0;
+    const double cx = 16 * unit, cy = 16 * unit, radius = 14.5 * unit, halfPen = 0.6 * unit;
+    const double gx = 12 * unit, gy = 11 * unit, reach = 20 * unit;
+    const QRgb inner = qRgb(255, 230, 120), outer = qRgb(210, 120, 20), pen = qRgb(120, 50, 10);
+    const auto mix = [](int a, int b, double t) { return a + (b - a) * t; };
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double dy = y + 0.5 - cy;
+        for (int x = 0; x < image.width(); ++x) {
+            const double dx = x + 0.5 - cx;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            // Coverage of the filled circle and of the outline's band, by the distance from the
+            // centre of each pixel to their edges.
+            const double fill = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+            const double band = std::clamp(halfPen + 0.5 - std::abs(d - radius), 0.0, 1.0);
+            if (fill == 0 && band == 0) {
+                line[x] = 0;
+                continue;
+            }
+            const double t = std::min(1.0, std::hypot(x + 0.5 - gx, y + 0.5 - gy) / reach);
+            // The fill, then the outline over it (premultiplied).
+            const double r = band * qRed(pen) + (1 - band) * fill * mix(qRed(inner), qRed(outer), t);
+            const double g = band * qGreen(pen) + (1 - band) * fill * mix(qGreen(inner), qGreen(outer), t);
+            const double b = band * qBlue(pen) + (1 - band) * fill * mix(qBlue(inner), qBlue(outer), t);
+            const double a = band + (1 - band) * fill;
+            line[x] = qRgba(int(r + 0.5), int(g + 0.5), int(b + 0.5), int(a * 255 + 0.5));
+        }
+    }
 }
 
 constexpr QRgb kOrbitColor = qRgb(160, 20, 20);
@@ -402,7 +429,8 @@ void BlendOrbit(QImage& image, QPoint origin, const QRect& clip, QPointF centre,
 // strokes them at about four times the cost of all the rest of the emblem, blending costs a
 // quarter of its stroking.
 QImage DrawEmblem(int size) {
-    QImage image = Draw(size, PaintEmblemDisc);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    DrawEmblemDisc(image);
     const double unit = size / 32.0;
     for (int i = 0; i < 3; ++i)
         BlendOrbit(image, {}, image.rect(), {16 * unit, 16 * unit}, 11.5 * unit, 4.5 * unit, i * 60.0,

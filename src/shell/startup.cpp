@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -70,6 +73,16 @@ bool Usable(const QString& dir) {
     return QFileInfo(dir).isDir() && IsWritableDir(dir);
 }
 }  // namespace
+
+void RunBeside(std::thread& thread) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (!thread.joinable() || sched_getaffinity(0, sizeof cpus, &cpus) != 0) return;
+    const int here = sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &cpus)) return;
+    CPU_CLR(here, &cpus);
+    if (CPU_COUNT(&cpus) > 0) pthread_setaffinity_np(thread.native_handle(), sizeof cpus, &cpus);
+}
 
 void AfterFirstPaint(QWidget* window, std::function<void()> task, int latestMs) {
     if (window && task) new FirstPaintWatch(window, std::move(task), latestMs);

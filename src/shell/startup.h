@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class Database;
 class QWidget;
@@ -56,6 +57,12 @@ void OpenRegisterAhead(const QString& dataDir);
 // meanwhile, on this thread, how far a long check has come. Nothing when none was begun, it was
 // handed over already or it is another folder's.
 std::optional<OpenedRegister> TakeRegisterOpenedAhead(const QString& dataDir, const Progress& progress = {});
+
+// Moves a thread that was just started off the processor the calling thread runs on, where there
+// is another: some kernels queue a new thread behind the thread that started it until their
+// balancing moves it, a millisecond or more later, and the threads of start-up are there to run
+// beside the GUI thread. The thread keeps to the other processors; start-up's threads are short.
+void RunBeside(std::thread& thread);
 
 // Runs task once from the event loop, as soon as window has painted for the first time (its
 // picture is then on the screen), or after latestMs when it has not painted by then (a window

@@ -1,5 +1,6 @@
 #include "uilanguage.h"
 
+#include "startup.h"
 #include "vb.h"
 
 #include <QApplication>
@@ -109,6 +110,8 @@ void StartLoadingFonts() {
         // Qt's font database is shared by all threads and guarded by its own lock.
         if (QCoreApplication::instance()) QFontDatabase::families();
     });
+    // FcInit is the longest step of start-up: it runs beside the GUI thread from its start.
+    Startup::RunBeside(loader.thread);
 }
 
 void ApplicationCreated() {

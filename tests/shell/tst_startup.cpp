@@ -15,7 +15,13 @@
 #include <QPixmapCache>
 #include <QtTest>
 
+#include <QDir>
+
+#include <future>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 
 namespace {
 // A window made, as the main window is, before the fonts are loaded.
@@ -41,6 +47,8 @@ class TestStartup : public QObject {
     void afterFirstPaint();
     void fontsLoadedBesideStartUp_data();
     void fontsLoadedBesideStartUp();
+    void threadRunsBeside_data();
+    void threadRunsBeside();
     void emblemDrawnOncePerSize();
     void backgroundDrawnInParts();
     void picturesDrawnAheadAreTheSame();
@@ -117,9 +125,42 @@ void TestStartup::fontsLoadedBesideStartUp() {
     QVERIFY(label.sizeHint().width() > 0);
 }
 
+void TestStartup::threadRunsBeside_data() {
+    QTest::addColumn<int>("processors");
+    QTest::newRow("two processors: on the other") << 2;
+    QTest::newRow("one processor: stays") << 1;
+}
+
+void TestStartup::threadRunsBeside() {
+    // A thread started beside the calling thread may run on every processor the caller may, but
+    // the one the caller runs on.
+    QFETCH(int, processors);
+    cpu_set_t allowed, caller;
+    QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&caller);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&caller) < processors; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &caller);
+    if (CPU_COUNT(&caller) < processors) QSKIP("this machine has fewer processors");
+    QCOMPARE(sched_setaffinity(0, sizeof caller, &caller), 0);
+    std::promise<void> release;
+    std::thread thread([done = release.get_future()] { done.wait(); });
+    Startup::RunBeside(thread);
+    cpu_set_t beside;
+    QCOMPARE(pthread_getaffinity_np(thread.native_handle(), sizeof beside, &beside), 0);
+    release.set_value();
+    thread.join();
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t both;
+    CPU_AND(&both, &beside, &caller);
+    QVERIFY(CPU_EQUAL(&both, &beside));  // none the caller may not use
+    QCOMPARE(CPU_COUNT(&beside), processors == 1 ? 1 : processors - 1);
+}
+
 void TestStartup::emblemDrawnOncePerSize() {
     // The application's icon, the main window's icon and its picture ask for the same emblem; each
-    // size is drawn once and each answer has its own size.
+    // size is drawn once and each answer has its own size. Drawing it starts no thread (QPainter
+    // hands large antialiased fills to a pool of threads).
+    const qsizetype threads = QDir(QStringLiteral("/proc/self/task")).count();
     const QIcon icon = Pictures::AppIcon();
     for (int s : {16, 24, 32, 48, 64, 128}) {
         const QPixmap p = Pictures::Emblem(s);
@@ -131,6 +172,7 @@ void TestStartup::emblemDrawnOncePerSize() {
     // A size not asked for before is drawn for itself.
     QCOMPARE(Pictures::Emblem(144).size(), QSize(144, 144));
     QVERIFY(Pictures::Emblem(144).cacheKey() != Pictures::Emblem(128).cacheKey());
+    QCOMPARE(QDir(QStringLiteral("/proc/self/task")).count(), threads);
 }
 
 void TestStartup::backgroundDrawnInParts() {
