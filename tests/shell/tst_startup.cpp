@@ -12,10 +12,10 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
-#include <QtTest>
-
 #include <QDir>
+#include <QPixmapCache>
+#include <QScopeGuard>
+#include <QtTest>
 
 #include <future>
 #include <memory>
@@ -142,14 +142,15 @@ void TestStartup::threadRunsBeside() {
         if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &caller);
     if (CPU_COUNT(&caller) < processors) QSKIP("this machine has fewer processors");
     QCOMPARE(sched_setaffinity(0, sizeof caller, &caller), 0);
+    const auto restore = qScopeGuard([&allowed] { sched_setaffinity(0, sizeof allowed, &allowed); });
     std::promise<void> release;
     std::thread thread([done = release.get_future()] { done.wait(); });
     Startup::RunBeside(thread);
     cpu_set_t beside;
-    QCOMPARE(pthread_getaffinity_np(thread.native_handle(), sizeof beside, &beside), 0);
+    const int read = pthread_getaffinity_np(thread.native_handle(), sizeof beside, &beside);
     release.set_value();
     thread.join();
-    sched_setaffinity(0, sizeof allowed, &allowed);
+    QCOMPARE(read, 0);
     cpu_set_t both;
     CPU_AND(&both, &beside, &caller);
     QVERIFY(CPU_EQUAL(&both, &beside));  // none the caller may not use
