@@ -1,6 +1,7 @@
 #include "backgroundlabel.h"
 
 #include "pictures.h"
+#include "startup.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -9,6 +10,8 @@
 #include <QRegion>
 #include <QTransform>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace {
 // The image a painter writes into and the whole-pixel offset it writes at, where the background can
@@ -34,6 +37,46 @@ QImage* DirectTarget(QPainter& painter, QPoint* offset) {
     *offset = QPoint(int(t.dx()), int(t.dy()));
     return image;
 }
+
+// From this many pixels on, a part of the background is drawn by two threads, half its rows each.
+// A full-screen background costs the GUI thread about 1.3 ms at 800 x 600 and 3.6 ms at 1920 x 1080
+// at its first paint, much of it in bringing in the window's fresh memory; the two threads do that
+// side by side. Below it, starting a thread costs more than it saves.
+constexpr qint64 kDrawnByTwoFrom = 150 * 1000;
+
+// Draws the parts of the background within the rectangles of region into image, where the label
+// lies at area.
+void DrawRegion(QImage& image, const QRect& area, const QRegion& region) {
+    qint64 pixels = 0;
+    for (const QRect& part : region) pixels += qint64(part.width()) * part.height();
+    QList<QRect> upper, lower;
+    for (const QRect& part : region) {
+        const int middle = part.top() + part.height() / 2;
+        upper << QRect(part.left(), part.top(), part.width(), middle - part.top());
+        lower << QRect(part.left(), middle, part.width(), part.bottom() + 1 - middle);
+    }
+    // The other thread draws through an image object of its own over the same pixels: a QImage's
+    // painter and its bookkeeping belong to one thread. Each pixel of the background depends on its
+    // place alone, and the two draw different rows.
+    QImage samePixels;
+    std::thread helper;
+    if (pixels >= kDrawnByTwoFrom) {
+        samePixels =
+            QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+        try {
+            helper = std::thread([&samePixels, &area, &upper] {
+                for (const QRect& part : upper) Pictures::DrawBackground(samePixels, area, part);
+            });
+            Startup::RunBeside(helper);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one draws it all.
+        }
+    }
+    if (!helper.joinable())
+        for (const QRect& part : upper) Pictures::DrawBackground(image, area, part);
+    for (const QRect& part : lower) Pictures::DrawBackground(image, area, part);
+    if (helper.joinable()) helper.join();
+}
 }  // namespace
 
 BackgroundLabel::BackgroundLabel(QWidget* parent) : QLabel(parent) {
@@ -51,8 +94,7 @@ void BackgroundLabel::paintEvent(QPaintEvent* event) {
         const QRegion shown = painter.paintEngine()->systemClip();
         if (!shown.isEmpty()) region &= shown;
         painter.end();
-        const QRect area(offset, size());
-        for (const QRect& part : region) Pictures::DrawBackground(*image, area, part);
+        DrawRegion(*image, QRect(offset, size()), region);
         return;
     }
     const qreal ratio = devicePixelRatioF();

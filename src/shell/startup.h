@@ -60,8 +60,8 @@ std::optional<OpenedRegister> TakeRegisterOpenedAhead(const QString& dataDir, co
 
 // Moves a thread that was just started off the processor the calling thread runs on, where there
 // is another: some kernels queue a new thread behind the thread that started it until their
-// balancing moves it, a millisecond or more later, and the threads of start-up are there to run
-// beside the GUI thread. The thread keeps to the other processors; start-up's threads are short.
+// balancing moves it, a millisecond or more later, when it is there to work beside the GUI thread
+// for a few. The thread keeps to the other processors: for threads that end soon.
 void RunBeside(std::thread& thread);
 
 // Runs task once from the event loop, as soon as window has painted for the first time (its
