@@ -260,8 +260,8 @@ Painting ToolPainting(int id) {
 //
 // The disc is a circle of radius 14.5 around (16, 16) filled with a radial gradient from (12, 11)
 // and outlined 1.2 wide, in units of a 32nd of the picture. It is computed pixel by pixel: QPainter
-// hands the fill of so many antialiased spans to a pool of threads, which the program would start
-// at every start for a fill of a few microseconds, and then end with it.
+// hands a fill of this many antialiased spans to a pool of threads, two threads started at every
+// launch for a fill of a few microseconds, and torn down again when the program ends.
 void DrawEmblemDisc(QImage& image) {
     const double unit = image.width() / 32.0;
     const double cx = 16 * unit, cy = 16 * unit, radius = 14.5 * unit, halfPen = 0.6 * unit;

@@ -59,9 +59,10 @@ void OpenRegisterAhead(const QString& dataDir);
 std::optional<OpenedRegister> TakeRegisterOpenedAhead(const QString& dataDir, const Progress& progress = {});
 
 // Moves a thread that was just started off the processor the calling thread runs on, where there
-// is another: some kernels queue a new thread behind the thread that started it until their
-// balancing moves it, a millisecond or more later, when it is there to work beside the GUI thread
-// for a few. The thread keeps to the other processors: for threads that end soon.
+// is another. Some kernels queue a new thread behind the thread that started it until their load
+// balancing moves it, a millisecond or more later: most of the life of a thread that is to work
+// beside the GUI thread for a few milliseconds. The thread keeps to the other processors, so this
+// is for threads that end soon.
 void RunBeside(std::thread& thread);
 
 // Runs task once from the event loop, as soon as window has painted for the first time (its
