@@ -49,33 +49,30 @@ constexpr qint64 kDrawnByTwoFrom = 150 * 1000;
 void DrawRegion(QImage& image, const QRect& area, const QRegion& region) {
     qint64 pixels = 0;
     for (const QRect& part : region) pixels += qint64(part.width()) * part.height();
-    QList<QRect> upper, lower;
-    for (const QRect& part : region) {
-        const int middle = part.top() + part.height() / 2;
-        upper << QRect(part.left(), part.top(), part.width(), middle - part.top());
-        lower << QRect(part.left(), middle, part.width(), part.bottom() + 1 - middle);
-    }
-    // The other thread draws through an image object of its own over the same pixels: a QImage's
-    // painter and its bookkeeping belong to one thread. Each pixel of the background depends on its
-    // place alone, and the two draw different rows.
-    QImage samePixels;
-    std::thread helper;
     if (pixels >= kDrawnByTwoFrom) {
-        samePixels =
-            QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+        QList<QRect> upper, lower;
+        for (const QRect& part : region) {
+            const int middle = part.top() + part.height() / 2;
+            upper << QRect(part.left(), part.top(), part.width(), middle - part.top());
+            lower << QRect(part.left(), middle, part.width(), part.bottom() + 1 - middle);
+        }
+        // The other thread draws through an image object of its own over the same pixels: a
+        // QImage's painter and its bookkeeping belong to one thread. Each pixel of the background
+        // depends on its place alone, and the two draw different rows.
+        QImage samePixels(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
         try {
-            helper = std::thread([&samePixels, &area, &upper] {
+            std::thread helper([&samePixels, &area, &upper] {
                 for (const QRect& part : upper) Pictures::DrawBackground(samePixels, area, part);
             });
             Startup::RunBeside(helper);
+            for (const QRect& part : lower) Pictures::DrawBackground(image, area, part);
+            helper.join();
+            return;
         } catch (const std::system_error&) {
             // No thread to be had: this one draws it all.
         }
     }
-    if (!helper.joinable())
-        for (const QRect& part : upper) Pictures::DrawBackground(image, area, part);
-    for (const QRect& part : lower) Pictures::DrawBackground(image, area, part);
-    if (helper.joinable()) helper.join();
+    for (const QRect& part : region) Pictures::DrawBackground(image, area, part);
 }
 }  // namespace
 

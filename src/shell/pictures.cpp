@@ -477,14 +477,18 @@ void DrawBackground(QImage& image, const QRect& area, const QRect& clip) {
         p.setClipRect(part);
         p.translate(area.topLeft());
         p.setRenderHint(QPainter::Antialiasing);
-        // Faint orbits and a grid of points: a quiet scientific motif behind the labels.
+        // Faint orbits and a grid of points: a quiet scientific motif behind the labels. Only the
+        // points that reach into the part are drawn (with a pixel's margin for their soft edges).
         const double dot = std::max(1.0, f);
+        const QRectF reach = QRectF(part.translated(-area.topLeft())).adjusted(-1, -1, 1, 1);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 28));
         for (int i = 0; i < 14; ++i) {
             const double y = h * (i + 0.5) / 14;
-            for (int j = 0; j < 20; ++j)
-                p.drawRect(QRectF(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot));
+            for (int j = 0; j < 20; ++j) {
+                const QRectF point(w * (j + 0.5) / 20 - dot / 2, y - dot / 2, dot, dot);
+                if (point.intersects(reach)) p.drawRect(point);
+            }
         }
     }
     // Three orbits, each a soft band two pixels wide at the design size.
